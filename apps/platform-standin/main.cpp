@@ -8,6 +8,14 @@
 // a free one). A lost connection leaves its room as a lost player; so does one that stops reading its answers
 // (a backlog over 64 MiB closes it).
 //
+// The stand-in serves the user who owns the accounts first: any local user may connect, so a connection that has
+// not signed in (a stranger's, or an avatar request) has a budget of its own and little of everything. It is
+// closed when it has not signed in within SignInWindow; at most MaximumStrangers are open at once (a new one
+// closes the oldest, so idle ones never keep the owner out); its frames are at most a log-in request
+// (MaximumLoginFrameBytes, checked on the length before any byte of the frame is kept) and its unsent answers at
+// most MaximumStrangerPendingBytes. Signed-in connections (at most 64, the service's count) never wait for a
+// stranger's place.
+//
 // --runtime-file: written (0600, {"pid", "port"}) before "listening" is printed, so that every game of the user
 // finds this one; the stand-in ends once the file no longer names it, and removes it when it ends by itself.
 // --idle-exit: ends after that many seconds without a connection. --for-tests: answers the admin operations.
@@ -33,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crypto/random.hpp"
 #include "online/standin/standin_wire.hpp"
 #include "standin_avatars.hpp"
 #include "standin_service.hpp"
@@ -41,12 +50,16 @@ namespace {
 
 using namespace Quorvane::Pellowick::Online::Standin;
 
-constexpr std::size_t MaximumConnections = 64;
+constexpr std::size_t MaximumStrangers = 32;
+constexpr std::chrono::seconds SignInWindow{5};
 constexpr std::size_t MaximumPendingOutputBytes = 64 * 1024 * 1024;
+constexpr std::size_t MaximumStrangerPendingBytes = 64 * 1024;
 
 struct Connection {
     int Socket = -1;
-    FrameReader Reader;
+    std::chrono::steady_clock::time_point Opened;
+    bool SignedIn = false;  // has signed in since it opened (the service's word): the owner's
+    FrameReader Reader{MaximumLoginFrameBytes};
     std::string Output;
     // Until its first four bytes tell, a connection may be the image host's (HTTP) or the wire's.
     bool Decided = false;
@@ -149,7 +162,7 @@ int main(int argc, char** argv) {
     termination.sa_handler = [](int) { Terminated = 1; };
     ::sigaction(SIGTERM, &termination, nullptr);
     ::sigaction(SIGINT, &termination, nullptr);
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const int yes = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
@@ -157,7 +170,7 @@ int main(int argc, char** argv) {
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 16) != 0) {
+        ::listen(listener, 64) != 0) {
         std::fputs("pellowick-platform-standin: cannot listen on 127.0.0.1\n", stderr);
         return 1;
     }
@@ -166,6 +179,7 @@ int main(int argc, char** argv) {
     options.AvatarPort = ntohs(address.sin_port);
     std::unique_ptr<StandinService> service;
     try {
+        options.AvatarKey = Quorvane::Pellowick::Crypto::NewRandomHexId128();
         service = std::make_unique<StandinService>(state, options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pellowick-platform-standin: %s\n", error.what());
@@ -195,9 +209,11 @@ int main(int argc, char** argv) {
     const auto deliver = [&connections, &stalled](std::vector<StandinOutput> outputs) {
         for (auto& output : outputs) {
             const auto target = connections.find(output.Connection);
-            if (target == connections.end() || target->second.Output.size() > MaximumPendingOutputBytes) continue;
+            if (target == connections.end()) continue;
+            const auto limit = target->second.SignedIn ? MaximumPendingOutputBytes : MaximumStrangerPendingBytes;
+            if (target->second.Output.size() > limit) continue;
             target->second.Output += EncodeFrame(output.Json);
-            if (target->second.Output.size() > MaximumPendingOutputBytes) stalled.push_back(output.Connection);
+            if (target->second.Output.size() > limit) stalled.push_back(output.Connection);
         }
     };
     const auto drop = [&](std::uint64_t id) {
@@ -223,17 +239,27 @@ int main(int argc, char** argv) {
             ids.push_back(id);
         }
         if (::poll(entries.data(), entries.size(), 1000) < 0) continue;
+        const auto now = Clock::now();
+        const auto strangers = [&connections] {
+            std::vector<std::uint64_t> found;  // oldest first: the ids grow
+            for (const auto& [id, connection] : connections) {
+                if (!connection.SignedIn) found.push_back(id);
+            }
+            return found;
+        };
         if ((entries[0].revents & POLLIN) != 0) {
-            const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (accepted >= 0 && connections.size() >= MaximumConnections) {
-                ::close(accepted);
-            } else if (accepted >= 0) {
-                connections[nextConnection++].Socket = accepted;
+            for (int accepted; (accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+                if (const auto waiting = strangers(); waiting.size() >= MaximumStrangers) drop(waiting.front());
+                auto& connection = connections[nextConnection++];
+                connection.Socket = accepted;
+                connection.Opened = now;
             }
         }
         std::vector<std::uint64_t> lost;
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            auto& connection = connections[ids[i]];
+            const auto found = connections.find(ids[i]);
+            if (found == connections.end()) continue;  // closed for a newer stranger
+            auto& connection = found->second;
             const auto events = entries[i + 1].revents;
             if ((events & POLLOUT) != 0 && !connection.Output.empty()) {
                 const auto n =
@@ -275,13 +301,23 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 connection.Output = StandinAvatars::Answer(
-                    std::string_view(connection.Head).substr(0, end),
+                    std::string_view(connection.Head).substr(0, end), options.AvatarKey,
                     [&service](std::string_view openId) { return service->KnowsOpenId(openId); });
                 connection.Closing = true;
                 continue;
             }
-            while (auto frame = connection.Reader.Next()) deliver(service->Handle(ids[i], *frame));
+            while (auto frame = connection.Reader.Next()) {
+                auto outputs = service->Handle(ids[i], *frame);
+                if (!connection.SignedIn && service->HasSignedIn(ids[i])) {
+                    connection.SignedIn = true;
+                    connection.Reader.SetLimit(MaximumFrameBytes);
+                }
+                deliver(std::move(outputs));
+            }
             if (connection.Reader.Broken()) lost.push_back(ids[i]);
+        }
+        for (const auto id : strangers()) {
+            if (now - connections.at(id).Opened > SignInWindow) lost.push_back(id);
         }
         for (const auto id : lost) drop(id);
         // Dropping one may push to others past their limit in turn.

@@ -68,6 +68,14 @@ bool ValidOpenId(std::string_view id) {
     });
 }
 
+// Compares every byte, so the time taken tells nothing of how much of a guessed key was right.
+bool SameKey(std::string_view given, std::string_view key) noexcept {
+    if (given.size() != key.size()) return false;
+    unsigned char differ = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) differ |= static_cast<unsigned char>(given[i] ^ key[i]);
+    return differ == 0;
+}
+
 std::string Reply(std::string_view status, std::string_view type, std::string_view body) {
     return "HTTP/1.1 " + std::string(status) + "\r\nContent-Type: " + std::string(type) +
            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + std::string(body);
@@ -75,9 +83,9 @@ std::string Reply(std::string_view status, std::string_view type, std::string_vi
 
 }  // namespace
 
-std::string StandinAvatars::Address(std::uint16_t port, std::string_view openId) {
-    return "http://127.0.0.1:" + std::to_string(port) + std::string(PathPrefix) + std::string(openId) +
-           std::string(Suffix);
+std::string StandinAvatars::Address(std::uint16_t port, std::string_view key, std::string_view openId) {
+    return "http://127.0.0.1:" + std::to_string(port) + std::string(PathPrefix) + std::string(key) + "/" +
+           std::string(openId) + std::string(Suffix);
 }
 
 bool StandinAvatars::MayBeHttp(std::string_view firstBytes) noexcept {
@@ -86,14 +94,20 @@ bool StandinAvatars::MayBeHttp(std::string_view firstBytes) noexcept {
     return firstBytes.substr(0, n) == Get.substr(0, n);
 }
 
-std::string StandinAvatars::Answer(std::string_view head, const std::function<bool(std::string_view)>& known) {
+std::string StandinAvatars::Answer(std::string_view head, std::string_view key,
+                                   const std::function<bool(std::string_view)>& known) {
     const auto line = head.substr(0, head.find("\r\n"));
     if (!line.starts_with("GET ")) return Reply("400 Bad Request", "text/plain", "bad request\n");
     auto target = line.substr(4);
     target = target.substr(0, target.find(' '));
-    if (target.starts_with(PathPrefix) && target.ends_with(Suffix)) {
-        const auto id = target.substr(PathPrefix.size(), target.size() - PathPrefix.size() - Suffix.size());
-        if (ValidOpenId(id) && known && known(id)) return Reply("200 OK", "image/png", Png(id));
+    if (!key.empty() && target.starts_with(PathPrefix) && target.ends_with(Suffix)) {
+        const auto rest = target.substr(PathPrefix.size(), target.size() - PathPrefix.size() - Suffix.size());
+        const auto slash = rest.find('/');
+        const auto given = rest.substr(0, slash);
+        const auto id = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (SameKey(given, key) && ValidOpenId(id) && known && known(id)) {
+            return Reply("200 OK", "image/png", Png(id));
+        }
     }
     return Reply("404 Not Found", "text/plain", "no such avatar\n");
 }

@@ -1,6 +1,7 @@
 // The stand-in daemon across processes: clients on 127.0.0.1, rooms with a lost player, compliance pushes,
 // invitations, cloud archives shared by two daemons over one state folder, the analytics sink, time-outs, a
-// connection that stops reading, a client closed while its call is stuck sending, and the avatars' image host.
+// connection that stops reading, a client closed while its call is stuck sending, the avatars' image host, and
+// strangers' connections that never sign in.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <future>
 #include <string>
 #include <thread>
@@ -275,8 +278,13 @@ TEST(StandinProcess, TheImageHostServesEachAccountsAvatarOnTheWiresPort) {
         client.Call("login", Object({Field("account", Text("alice")), Field("token", Text("t-a"))}));
     ASSERT_TRUE(login.Ok) << login.Message;
     const auto alice = StandinService::OpenIdOf("alice");
-    const auto path = "/avatar/" + alice + ".png";
-    EXPECT_EQ(*StringMember(login.Body, "avatar"), "http://127.0.0.1:" + std::to_string(daemon.Port) + path);
+    // The address a signed-in caller gets carries the daemon's key before the open id.
+    const auto avatar = *StringMember(login.Body, "avatar");
+    const auto origin = "http://127.0.0.1:" + std::to_string(daemon.Port);
+    ASSERT_TRUE(avatar.starts_with(origin + "/avatar/") && avatar.ends_with("/" + alice + ".png")) << avatar;
+    const auto path = avatar.substr(origin.size());
+    const auto key = path.substr(8, path.size() - 8 - alice.size() - 5);
+    ASSERT_FALSE(key.empty());
 
     // The request may come in pieces, its first bytes split too.
     const auto served = HttpAsk(daemon.Port, {"GE", "T " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n", "\r\n"});
@@ -289,12 +297,18 @@ TEST(StandinProcess, TheImageHostServesEachAccountsAvatarOnTheWiresPort) {
     EXPECT_EQ(body.substr(16, 8), std::string("\0\0\0\x40\0\0\0\x40", 8)) << "64 x 64";
     EXPECT_NE(served.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos);
 
+    // Without the key every open id is answered alike, known or not.
+    std::string wrongKey = key;
+    wrongKey.back() = wrongKey.back() == '0' ? '1' : '0';
     const struct {
-        const char* Request;
+        std::string Request;
         const char* Status;
     } refused[] = {
-        {"GET /avatar/nobody.png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
-        {"GET /avatar/../accounts.json HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+        {"GET /avatar/" + key + "/nobody.png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+        {"GET /avatar/" + alice + ".png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+        {"GET /avatar/" + wrongKey + "/" + alice + ".png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+        {"GET /avatar//" + alice + ".png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+        {"GET /avatar/" + key + "/../accounts.json HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
         {"GET /cloud/alice HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
     };
     for (const auto& ask : refused) {
@@ -303,6 +317,126 @@ TEST(StandinProcess, TheImageHostServesEachAccountsAvatarOnTheWiresPort) {
     // A head that never ends is cut off; the wire's client goes on as before.
     EXPECT_EQ(HttpAsk(daemon.Port, {"GET /" + std::string(9000, 'a')}), "");
     EXPECT_TRUE(client.Call("friends").Ok);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Online::Standin
+
+namespace Quorvane::Pellowick::Online::Standin {
+namespace {
+
+// The peak resident memory of process `pid` in KiB (VmHWM), 0 when it does not read.
+std::size_t PeakMemoryKiB(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6));
+    }
+    return 0;
+}
+
+// Sends `bytes`, or what of them goes before the stand-in closes the connection.
+void SendWhileOpen(int fd, const std::string& bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+// Whether the stand-in closes `fd` within `seconds` (what it sends before is read and dropped).
+bool ClosedWithin(int fd, int seconds) {
+    timeval wait{seconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buffer[4096];
+    for (;;) {
+        const auto got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got == 0 || (got < 0 && errno == ECONNRESET)) return true;
+        if (got < 0) return false;
+    }
+}
+
+// The answers' codes on `fd`, `count` of them (0 for an answer that is ok).
+std::vector<std::int64_t> ReadCodes(int fd, std::size_t count) {
+    timeval wait{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    FrameReader reader;
+    std::vector<std::int64_t> codes;
+    char buffer[4096];
+    while (codes.size() < count) {
+        const auto got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        reader.Append(buffer, static_cast<std::size_t>(got));
+        while (auto frame = reader.Next()) codes.push_back(IntegerMember(*Json::Read(*frame).Root, "code").value_or(0));
+    }
+    return codes;
+}
+
+TEST(StandinService, StrangersCannotLockTheOwnerOut) {
+    std::string flood;
+    for (int i = 0; i < 200; ++i) {
+        flood += EncodeFrame(R"({"id":)" + std::to_string(i) + R"(,"op":"login","account":"alice","token":"guess"})");
+    }
+    std::string bigFrame = EncodeFrame(std::string(MaximumFrameBytes, ' '));
+    bigFrame.replace(4, 2, "{}");
+    enum class Then { TimeRunsOut, ClosedAtTheLength, FloodRefused };
+    const std::string idle;
+    const struct {
+        const char* Name;
+        int Strangers;
+        const std::string& Bytes;  // what each sends before sign-in; nothing: idle
+        Then Check;
+    } rows[] = {
+        {"idle connections, more than the strangers' places", 80, idle, Then::TimeRunsOut},
+        {"frames as large as the wire takes, before a log-in", 8, bigFrame, Then::ClosedAtTheLength},
+        {"log-in floods", 16, flood, Then::FloodRefused},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const auto state = Testing::StateWithAccounts("standin-strangers");
+        Testing::StandinProcess daemon(PWK_PLATFORM_STANDIN_EXECUTABLE, state,
+                                       {"--runtime-file", (state / "daemon.json").string()});
+        ASSERT_GT(daemon.Port, 0);
+        std::ifstream runtime(state / "daemon.json");
+        const auto pid = IntegerMember(*Json::Read(std::string(std::istreambuf_iterator<char>(runtime), {})).Root, "pid");
+        ASSERT_TRUE(pid);
+        // The owner's game connects before the strangers and signs in only later, as the lobby does.
+        StandinClient early(daemon.Port);
+        std::vector<int> strangers;
+        for (int i = 0; i < row.Strangers; ++i) {
+            strangers.push_back(RawConnection(daemon.Port));
+            ASSERT_GE(strangers.back(), 0);
+        }
+        for (const int fd : strangers) SendWhileOpen(fd, row.Bytes);
+
+        SignIn(early, "alice", "t-a");
+        StandinClient owner(daemon.Port);
+        SignIn(owner, "alice", "t-a");
+        const auto created = owner.Call("room.create", Object({Field("type", Text("store"))}));
+        ASSERT_TRUE(created.Ok) << created.Message;
+        const std::vector<std::uint8_t> archive(64 * 1024, 3);  // a frame far past a log-in request's
+        EXPECT_TRUE(owner
+                        .Call("cloud.upload", Object({Field("name", Text("slot-1")), Field("title", Text("1")),
+                                                      Field("data", Text(Crypto::Base64Encode(archive)))}))
+                        .Ok);
+        EXPECT_EQ(early.Call("rooms.list").Body.Find("rooms")->Items().size(), 1u);
+
+        if (row.Check == Then::ClosedAtTheLength) {
+            // Refused on the length: none of the 8 frames of 16 MiB was kept.
+            for (const int fd : strangers) EXPECT_TRUE(ClosedWithin(fd, 2));
+            EXPECT_LT(PeakMemoryKiB(static_cast<int>(*pid)), 48u * 1024u);
+        } else if (row.Check == Then::FloodRefused) {
+            const auto codes = ReadCodes(strangers.back(), 200);
+            ASSERT_EQ(codes.size(), 200u);
+            EXPECT_EQ(codes.front(), StandinCode::Authentication);
+            EXPECT_EQ(codes.back(), StandinCode::RateLimited);
+        } else {
+            // The newest stranger kept its place, then its time to sign in ran out; the signed-in stay.
+            EXPECT_TRUE(ClosedWithin(strangers.back(), 15));
+            EXPECT_TRUE(owner.Call("rooms.list").Ok);
+            EXPECT_TRUE(early.Call("rooms.list").Ok);
+        }
+        for (const int fd : strangers) ::close(fd);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Online-battle rooms and invitations: create, join, list, relay, status, properties, kick, leave and loss.
 
 #include <algorithm>
+#include <array>
 
 #include "core/foundation/text.hpp"
 #include "online/standin/standin_wire.hpp"
@@ -46,6 +47,29 @@ Json::Value StandinService::RoomRecord(const Room& room) const {
                    Field("players", Json::Value::Array(std::move(members)))});
 }
 
+std::size_t StandinService::RoomCodeDifference(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i] ? 1 : 0;
+    return differ;
+}
+
+std::string StandinService::NewRoomCode() const {
+    static_assert(RoomCodeAlphabet.size() == 32, "a symbol is 5 bits: 256 byte values map evenly");
+    constexpr int Draws = 64;  // with 60 random bits, a second draw is already rare
+    std::array<std::uint8_t, RoomCodeSymbols> bytes{};
+    for (int draw = 0; draw < Draws; ++draw) {
+        _options.Random(bytes);
+        std::string code(RoomCodePrefix);
+        for (const auto byte : bytes) code.push_back(RoomCodeAlphabet[byte % RoomCodeAlphabet.size()]);
+        const bool farApart = std::all_of(_rooms.begin(), _rooms.end(), [&](const auto& live) {
+            return RoomCodeDifference(live.first, code) >= RoomCodeDistance;
+        });
+        if (farApart) return code;
+    }
+    throw StandinError(StandinCode::InvalidState, "no room code is free");
+}
+
 StandinService::Room& StandinService::CurrentRoom(std::uint64_t connection) {
     const auto& session = _sessions[connection];
     const auto room = _rooms.find(session.RoomId);
@@ -65,7 +89,8 @@ Json::Value StandinService::CreateRoom(std::uint64_t connection, const Json::Val
     if (room.MaxPlayers < 1 || room.MaxPlayers > MaximumRoomPlayers) {
         throw StandinError(StandinCode::InvalidRequest, "maxPlayers out of range");
     }
-    room.Id = "room-" + std::to_string(_nextRoom++);
+    room.Id = NewRoomCode();
+    room.Number = _nextRoom++;
     room.Owner = connection;
     room.Members.push_back(connection);
     session.RoomId = room.Id;
@@ -102,10 +127,8 @@ Json::Value StandinService::ListRooms(const Json::Value& request) const {
     for (const auto& [id, room] : _rooms) {
         if (type == nullptr || room.Type == *type) matching.push_back(&room);
     }
-    // Oldest first by creation number, not by the text of the id.
-    std::sort(matching.begin(), matching.end(), [](const Room* a, const Room* b) {
-        return a->Id.size() != b->Id.size() ? a->Id.size() < b->Id.size() : a->Id < b->Id;
-    });
+    // Oldest first.
+    std::sort(matching.begin(), matching.end(), [](const Room* a, const Room* b) { return a->Number < b->Number; });
     std::vector<Json::Value> page;
     for (std::int64_t i = offset; i < static_cast<std::int64_t>(matching.size()) && i < offset + limit; ++i) {
         page.push_back(RoomRecord(*matching[static_cast<std::size_t>(i)]));

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/crypto/hashing.hpp"
+#include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
@@ -93,7 +94,9 @@ Json::Value Failure(std::int64_t id, std::int32_t code, const std::string& messa
 }  // namespace
 
 StandinService::StandinService(std::filesystem::path stateDirectory, StandinServiceOptions options)
-    : _state(std::move(stateDirectory)), _options(options) {
+    : _state(std::move(stateDirectory)), _options(std::move(options)) {
+    if (!_options.Random) _options.Random = [](std::span<std::uint8_t> bytes) { Crypto::FillRandom(bytes); };
+    if (!_options.Now) _options.Now = [] { return std::chrono::steady_clock::now(); };
     std::filesystem::create_directories(_state);
     _accountsVersion = FileVersion(_state / "accounts.json");
     _accounts = ReadAccounts(_state / "accounts.json");
@@ -163,6 +166,11 @@ std::vector<StandinOutput> StandinService::Handle(std::uint64_t connection, std:
         out.push_back({connection, Json::ToCompactText(Failure(id, StandinCode::NotLoggedIn, "not logged in"))});
         return out;
     }
+    // A flood of guesses is answered without looking at the accounts (nor reading their file again).
+    if (*op == "login" && !TakeLoginAttempt(session)) {
+        out.push_back({connection, Json::ToCompactText(Failure(id, StandinCode::RateLimited, "too many log-ins"))});
+        return out;
+    }
     for (auto fault = _faults.begin(); fault != _faults.end(); ++fault) {
         if (fault->Op != *op) continue;
         const auto taken = *fault;
@@ -210,7 +218,7 @@ Json::Value StandinService::Dispatch(std::uint64_t connection, const std::string
     if (op == "rooms.list") return ListRooms(request);
     if (op == "logout") {
         Leave(connection, "left", out);
-        _sessions[connection] = Session{};
+        SignOut(_sessions[connection]);
         return Json::Value::Object();
     }
     if (op == "profile") {
@@ -271,6 +279,32 @@ Json::Value StandinService::Administer(const std::string& op, const Json::Value&
     throw StandinError(StandinCode::InvalidRequest, "unknown op " + op);
 }
 
+bool StandinService::HasSignedIn(std::uint64_t connection) const {
+    const auto session = _sessions.find(connection);
+    return session != _sessions.end() && session->second.SignedInOnce;
+}
+
+void StandinService::SignOut(Session& session) {
+    // It keeps its place among the signed-in and what it spent of its log-ins.
+    Session next;
+    next.SignedInOnce = session.SignedInOnce;
+    next.LoginAllowance = session.LoginAllowance;
+    next.LoginCounted = session.LoginCounted;
+    session = std::move(next);
+}
+
+bool StandinService::TakeLoginAttempt(Session& session) {
+    const auto now = _options.Now();
+    if (session.LoginCounted != std::chrono::steady_clock::time_point{} && now > session.LoginCounted) {
+        const std::chrono::duration<double> since = now - session.LoginCounted;
+        session.LoginAllowance = std::min<double>(LoginBurst, session.LoginAllowance + since / LoginRefill);
+    }
+    session.LoginCounted = now;
+    if (session.LoginAllowance < 1.0) return false;
+    session.LoginAllowance -= 1.0;
+    return true;
+}
+
 const StandinAccount& StandinService::LoggedIn(std::uint64_t connection) const {
     const auto session = _sessions.find(connection);
     const auto* account = session == _sessions.end() ? nullptr : FindAccount(session->second.AccountId);
@@ -292,8 +326,9 @@ const StandinAccount* StandinService::FindByOpenId(std::string_view openId) cons
 Json::Value StandinService::Profile(const StandinAccount& account) const {
     const bool online = std::any_of(_sessions.begin(), _sessions.end(),
                                     [&](const auto& entry) { return entry.second.AccountId == account.Id; });
-    auto avatar = _options.AvatarPort != 0 ? StandinAvatars::Address(_options.AvatarPort, account.OpenId)
-                                           : "avatar://" + account.OpenId;
+    auto avatar = _options.AvatarPort != 0
+                      ? StandinAvatars::Address(_options.AvatarPort, _options.AvatarKey, account.OpenId)
+                      : "avatar://" + account.OpenId;
     return Object({Field("openId", Text(account.OpenId)), Field("name", Text(account.Name)),
                    Field("avatar", Text(std::move(avatar))), Field("online", Json::Value::Bool(online))});
 }
@@ -311,11 +346,19 @@ Json::Value StandinService::Login(std::uint64_t connection, const Json::Value& r
     if (account == nullptr && ReloadAccounts()) account = known();
     if (account == nullptr) throw StandinError(StandinCode::Authentication, "invalid credentials");
     auto& session = _sessions[connection];
+    if (!session.SignedInOnce) {
+        const auto signedIn = std::count_if(_sessions.begin(), _sessions.end(),
+                                            [](const auto& entry) { return entry.second.SignedInOnce; });
+        if (static_cast<std::size_t>(signedIn) >= _options.MaximumSignedIn) {
+            throw StandinError(StandinCode::TooManyConnections, "too many signed-in connections");
+        }
+    }
     if (!session.AccountId.empty() && session.AccountId != account->Id) {
         Leave(connection, "left", out);
-        session = Session{};
+        SignOut(session);
     }
     session.AccountId = account->Id;
+    session.SignedInOnce = true;
     auto answer = Profile(*account);
     std::vector<Json::Value> scopes;
     for (const auto& scope : account->Scopes) scopes.push_back(Text(scope));

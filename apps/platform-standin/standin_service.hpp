@@ -13,6 +13,11 @@
 // update.check; admin.fault and admin.compliance (only in a service made for tests) script failures and pushed
 // compliance codes. A connection that has not logged in is refused everything but "login" (NotLoggedIn).
 //
+// Log-ins are rate-limited per connection (LoginBurst at once, then one every LoginRefill: RateLimited past it),
+// and at most MaximumSignedIn connections are signed in at once (TooManyConnections); strangers' connections,
+// which never sign in, hold none of these places. Room ids are room codes drawn from the cryptographic random
+// source, far apart from every live one (NewRoomCode), so a room is found by its code and by nothing near it.
+//
 // State directory: "accounts.json" ({"accounts": [{"id", "token", "name", "friends": [ids], "scopes": [..],
 // "compliance": [codes]}]}; read at start and again when a log-in names an account or token it does not know and
 // the file changed since, so accounts added later sign in without a restart), "cloud/" (per-account archives in
@@ -20,11 +25,14 @@
 // "update-check.log", "update.json" (optional answer of the update check). The sink, the log and the number of
 // boards are capped (StandinServiceOptions).
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,9 +70,15 @@ struct StandinServiceOptions {
     std::uintmax_t MaximumSinkBytes = 64 * 1024 * 1024;    // analytics.jsonl: a record past it is refused
     std::uintmax_t MaximumUpdateLogBytes = 1024 * 1024;    // update-check.log: checks past it are not logged
     std::size_t MaximumBoards = 64;                        // a score for a further board is refused
-    // The port whose image host serves the avatars (StandinAvatars): a profile's "avatar" is its address there;
-    // 0: "avatar://<open id>", which nothing downloads.
+    // The port whose image host serves the avatars (StandinAvatars): a profile's "avatar" is its address there,
+    // under AvatarKey; 0: "avatar://<open id>", which nothing downloads.
     std::uint16_t AvatarPort = 0;
+    std::string AvatarKey{};
+    std::size_t MaximumSignedIn = 64;  // connections signed in at once; a further log-in is refused
+    // The platform's services the service uses: the random source of the room codes (default Crypto::FillRandom)
+    // and the clock of the log-in limit (default the steady clock). Tests may replace them.
+    std::function<void(std::span<std::uint8_t>)> Random{};
+    std::function<std::chrono::steady_clock::time_point()> Now{};
 };
 
 class StandinService {
@@ -80,6 +94,20 @@ public:
     static std::string OpenIdOf(std::string_view accountId);
     // Whether an account has this open id (the image host serves only theirs).
     bool KnowsOpenId(std::string_view openId) const { return FindByOpenId(openId) != nullptr; }
+    // Whether the connection has signed in (and so proved an account's token) since it opened; a log-out keeps it.
+    bool HasSignedIn(std::uint64_t connection) const;
+
+    static constexpr int LoginBurst = 5;
+    static constexpr std::chrono::seconds LoginRefill{1};
+    // A room code: the prefix and RoomCodeSymbols symbols of the alphabet (Crockford's Base32 in lower case), 60
+    // random bits. Two live codes differ in at least RoomCodeDistance symbols, so a transcription that spreads
+    // each character over at most two of its own (the lobby's shareable code) still differs in at least 3.
+    static constexpr std::string_view RoomCodePrefix = "room-";
+    static constexpr std::string_view RoomCodeAlphabet = "0123456789abcdefghjkmnpqrstvwxyz";
+    static constexpr std::size_t RoomCodeSymbols = 12;
+    static constexpr std::size_t RoomCodeDistance = 5;
+    // The symbols in which two codes of the same length differ (the length of the longer otherwise).
+    static std::size_t RoomCodeDifference(std::string_view a, std::string_view b) noexcept;
 
 private:
     struct Session {
@@ -88,6 +116,9 @@ private:
         std::int64_t Status = 0;
         std::string Properties;
         bool Compliance = false;
+        bool SignedInOnce = false;
+        double LoginAllowance = LoginBurst;  // log-in attempts it may make now
+        std::chrono::steady_clock::time_point LoginCounted{};
     };
     struct Room {
         std::string Id;
@@ -95,6 +126,7 @@ private:
         std::string Name;
         std::string Properties;
         std::int64_t MaxPlayers = 4;
+        std::int64_t Number = 0;  // creation order
         std::uint64_t Owner = 0;
         std::vector<std::uint64_t> Members;  // joining order, the owner first
     };
@@ -112,6 +144,10 @@ private:
     Json::Value Profile(const StandinAccount& account) const;
 
     Json::Value Login(std::uint64_t connection, const Json::Value& request, Outputs& out);
+    // Takes one log-in attempt of the connection's allowance; false when none is left.
+    bool TakeLoginAttempt(Session& session);
+    // Forgets the session's account and room state (after it left its room).
+    static void SignOut(Session& session);
     Json::Value Friends(std::uint64_t connection, const Json::Value& request) const;
     Json::Value Compliance(std::uint64_t connection, bool start, Outputs& out);
 
@@ -125,6 +161,8 @@ private:
     void Leave(std::uint64_t connection, std::string_view reason, Outputs& out);
     Json::Value RoomRecord(const Room& room) const;
     Room& CurrentRoom(std::uint64_t connection);
+    // A fresh code at RoomCodeDistance or more from every live room's; InvalidState when the source gives none.
+    std::string NewRoomCode() const;
 
     Json::Value Invite(std::uint64_t connection, const Json::Value& request, Outputs& out);
     Json::Value Inbox(std::uint64_t connection);

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -181,18 +186,20 @@ TEST_F(StandinServiceTest, AnAccountAddedToTheFileLaterLogsInAndTheSignedInStayA
 }
 
 TEST_F(StandinServiceTest, RoomsListByTypeTwentyAPageAndPlayersComeAndGo) {
+    std::map<std::uint64_t, std::string> rooms;
     for (std::uint64_t c = 10; c <= 40; ++c) {  // 7 lobbies (every fifth), 24 stores
         Login(c, "carol", "t-c");
-        ASSERT_TRUE(Call(c, std::string(R"({"id":1,"op":"room.create","type":")") + (c % 5 == 0 ? "lobby" : "store") +
-                                R"(","maxPlayers":4})")
-                        .Ok);
+        const auto created = Call(c, std::string(R"({"id":1,"op":"room.create","type":")") +
+                                         (c % 5 == 0 ? "lobby" : "store") + R"(","maxPlayers":4})");
+        ASSERT_TRUE(created.Ok);
+        rooms[c] = *StringMember(created.Body, "roomId");
     }
     const auto page = Call(10, R"({"id":1,"op":"rooms.list","type":"store","limit":50})").Body;
     EXPECT_EQ(page.Find("rooms")->Items().size(), 20u);
     EXPECT_EQ(IntegerMember(page, "total"), 24);
     const auto lobby = Call(10, R"({"id":1,"op":"rooms.list","type":"lobby","offset":3})").Body;
     EXPECT_EQ(lobby.Find("rooms")->Items().size(), 4u);  // from the fourth lobby
-    EXPECT_EQ(*StringMember(lobby.Find("rooms")->Items()[0], "roomId"), "room-16");
+    EXPECT_EQ(*StringMember(lobby.Find("rooms")->Items()[0], "roomId"), rooms[25]);
 
     Login(1, "alice", "t-a");
     Login(2, "bob", "t-b");
@@ -229,9 +236,10 @@ TEST_F(StandinServiceTest, AKickedOrLostPlayerLeavesWithItsReason) {
 
 TEST_F(StandinServiceTest, AnInvitationReachesItsFriendOnceOnlineOrAtTheNextLogIn) {
     Login(1, "alice", "t-a");
-    ASSERT_TRUE(Call(1, R"({"id":9,"op":"room.create","type":"store"})").Ok);  // room-1, the room she invites to
-    const auto invite = R"({"id":1,"op":"invite.send","kind":"team","roomId":"room-1","to":")" +
-                        StandinService::OpenIdOf("bob") + R"("})";
+    const auto room = Call(1, R"({"id":9,"op":"room.create","type":"store"})");  // the room she invites to
+    ASSERT_TRUE(room.Ok);
+    const auto invite = R"({"id":1,"op":"invite.send","kind":"team","roomId":")" + *StringMember(room.Body, "roomId") +
+                        R"(","to":")" + StandinService::OpenIdOf("bob") + R"("})";
     EXPECT_FALSE(Call(1, invite).Body.Find("delivered")->AsBool().value());
     Login(2, "bob", "t-b");
     EXPECT_EQ(EventsFor(2), std::vector<std::string>{"invite"});
@@ -245,26 +253,27 @@ TEST_F(StandinServiceTest, ATeamInvitationWithoutARecipientGoesToEveryFriend) {
     Login(1, "alice", "t-a");
     Login(2, "bob", "t-b");
     Login(3, "carol", "t-c");
-    ASSERT_TRUE(Call(1, R"({"id":9,"op":"room.create","type":"store"})").Ok);  // room-1
+    const auto created = Call(1, R"({"id":9,"op":"room.create","type":"store"})");
+    ASSERT_TRUE(created.Ok);
+    const auto room = *StringMember(created.Body, "roomId");
+    const auto teamInvite = R"({"id":1,"op":"invite.send","kind":"team","roomId":")" + room + R"("})";
     // Only into the sender's own room: none named, another room or one it is not in is refused, nothing sent.
     for (const auto* other : {R"({"id":1,"op":"invite.send","kind":"team"})",
                               R"({"id":1,"op":"invite.send","kind":"team","roomId":"room-7"})"}) {
         EXPECT_EQ(Call(1, other).Code, StandinCode::PermissionDenied) << other;
     }
-    EXPECT_EQ(Call(2, R"({"id":1,"op":"invite.send","kind":"team","roomId":"room-1"})").Code,
-              StandinCode::PermissionDenied);  // bob is alice's friend but not in her room
+    EXPECT_EQ(Call(2, teamInvite).Code, StandinCode::PermissionDenied);  // bob is alice's friend but not in her room
     EXPECT_TRUE(Pushes.empty());
-    const auto sent = Call(1, R"({"id":1,"op":"invite.send","kind":"team","roomId":"room-1"})");
+    const auto sent = Call(1, teamInvite);
     ASSERT_TRUE(sent.Ok);
     EXPECT_TRUE(sent.Body.Find("delivered")->AsBool().value());
     ASSERT_EQ(EventsFor(2), std::vector<std::string>{"invite"});
-    EXPECT_EQ(*StringMember(Pushes[0].second, "roomId"), "room-1");
+    EXPECT_EQ(*StringMember(Pushes[0].second, "roomId"), room);
     EXPECT_EQ(*StringMember(Pushes[0].second, "from"), StandinService::OpenIdOf("alice"));
     EXPECT_TRUE(EventsFor(3).empty());  // not a friend
     // A game invitation still names its recipient; carol has no friend to invite.
     EXPECT_EQ(Call(1, R"({"id":2,"op":"invite.send","kind":"game"})").Code, StandinCode::InvalidRequest);
-    EXPECT_EQ(Call(3, R"({"id":3,"op":"invite.send","kind":"team","roomId":"room-1"})").Code,
-              StandinCode::InvalidRequest);
+    EXPECT_EQ(Call(3, teamInvite).Code, StandinCode::InvalidRequest);
 }
 
 TEST_F(StandinServiceTest, InjectedFaultsTakeTheirCountThenTheServiceAnswers) {
@@ -306,6 +315,130 @@ TEST_F(StandinServiceTest, BoardsKeepTheBestScoreAndOutliveTheService) {
     EXPECT_EQ(*StringMember(entries[0], "name"), "Bob");
     EXPECT_EQ(IntegerMember(entries[1], "score"), 500);
     EXPECT_EQ(IntegerMember(entries[1], "rank"), 2);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Online::Standin
+
+namespace Quorvane::Pellowick::Online::Standin {
+namespace {
+
+// The outcome of one request to `service` from `connection`: its code (0 when answered ok) and its answer.
+std::pair<std::int64_t, Json::Value> Ask(StandinService& service, std::uint64_t connection, const std::string& request) {
+    for (auto& output : service.Handle(connection, request)) {
+        auto parsed = Json::Read(output.Json);
+        if (output.Connection == connection && parsed.Root && parsed.Root->Find("event") == nullptr) {
+            return {IntegerMember(*parsed.Root, "code").value_or(0), std::move(*parsed.Root)};
+        }
+    }
+    return {-1, {}};
+}
+
+std::string LoginRequest(const std::string& account, const std::string& token) {
+    return R"({"id":1,"op":"login","account":")" + account + R"(","token":")" + token + R"("})";
+}
+
+TEST_F(StandinServiceTest, LogInsAreRateLimitedPerConnectionAndStrangersHoldNoSignedInPlace) {
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    StandinService service(_folder, StandinServiceOptions{.MaximumSignedIn = 2, .Now = [&] { return now; }});
+    // A flood of guesses on one connection: the burst is checked, the rest refused unchecked, the right token too.
+    std::vector<std::int64_t> flood;
+    for (int i = 0; i < 40; ++i) flood.push_back(Ask(service, 9, LoginRequest("alice", "guess-" + std::to_string(i))).first);
+    std::vector<std::int64_t> expected(StandinService::LoginBurst, StandinCode::Authentication);
+    expected.resize(40, StandinCode::RateLimited);
+    EXPECT_EQ(flood, expected);
+    EXPECT_EQ(Ask(service, 9, LoginRequest("alice", "t-a")).first, StandinCode::RateLimited);
+    // Another connection is not held back by it.
+    EXPECT_EQ(Ask(service, 1, LoginRequest("alice", "t-a")).first, 0);
+    now += StandinService::LoginRefill;
+    EXPECT_EQ(Ask(service, 9, LoginRequest("alice", "t-a")).first, 0) << "one attempt back after the refill";
+    // Two signed in: a third is refused; a stranger's connections took no place, a log-out keeps its place.
+    for (std::uint64_t stranger = 20; stranger < 30; ++stranger) Ask(service, stranger, LoginRequest("bob", "no"));
+    EXPECT_EQ(Ask(service, 3, LoginRequest("bob", "t-b")).first, StandinCode::TooManyConnections);
+    EXPECT_EQ(Ask(service, 9, R"({"id":2,"op":"logout"})").first, 0);
+    EXPECT_EQ(Ask(service, 3, LoginRequest("bob", "t-b")).first, StandinCode::TooManyConnections);
+    service.Disconnected(9);
+    EXPECT_EQ(Ask(service, 3, LoginRequest("bob", "t-b")).first, 0);
+    EXPECT_EQ(Ask(service, 3, R"({"id":2,"op":"rooms.list"})").first, 0);
+}
+
+// A room of `connection` (signed in as carol) in `service`: its code, or "" with the refusal's code in `refused`.
+std::string NewRoom(StandinService& service, std::uint64_t connection, std::int64_t* refused = nullptr) {
+    EXPECT_EQ(Ask(service, connection, LoginRequest("carol", "t-c")).first, 0);
+    const auto [code, answer] = Ask(service, connection, R"({"id":2,"op":"room.create","type":"store"})");
+    if (refused != nullptr) *refused = code;
+    return code == 0 ? *StringMember(answer, "roomId") : std::string();
+}
+
+TEST(RoomCodes, AreRandomAndFarApart) {
+    const auto folder = Testing::StateWithAccounts("standin-room-codes");
+    StandinService service(folder);
+    std::vector<std::string> codes;
+    for (std::uint64_t c = 1; c <= 60; ++c) codes.push_back(NewRoom(service, c));
+    for (const auto& code : codes) {
+        ASSERT_EQ(code.size(), StandinService::RoomCodePrefix.size() + StandinService::RoomCodeSymbols) << code;
+        EXPECT_TRUE(code.starts_with(StandinService::RoomCodePrefix)) << code;
+        EXPECT_EQ(code.find_first_not_of(StandinService::RoomCodeAlphabet, StandinService::RoomCodePrefix.size()),
+                  std::string::npos)
+            << code;
+    }
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        for (std::size_t j = i + 1; j < codes.size(); ++j) {
+            EXPECT_GE(StandinService::RoomCodeDifference(codes[i], codes[j]), StandinService::RoomCodeDistance)
+                << codes[i] << " " << codes[j];
+        }
+    }
+    StandinService fresh(folder);
+    const auto first = NewRoom(fresh, 1);
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), first), codes.end()) << "a fresh stand-in starts elsewhere";
+
+    // A guess at a private room's code, near or not, is an unknown code, refused as one never made.
+    ASSERT_EQ(Ask(service, 70, LoginRequest("bob", "t-b")).first, 0);
+    const auto [secret, made] = Ask(service, 70, R"({"id":2,"op":"room.create","type":"store",)"
+                                                 R"("properties":"{\"PublicRoom\":false,\"FriendsRoom\":false}"})");
+    ASSERT_EQ(secret, 0);
+    const auto room = *StringMember(made, "roomId");
+    std::string near = room;
+    near.back() = near.back() == 'z' ? 'y' : 'z';
+    std::string upper = room;
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto join = [&](const std::string& code) {
+        return Ask(service, 71, R"({"id":3,"op":"room.join","roomId":")" + code + R"("})");
+    };
+    ASSERT_EQ(Ask(service, 71, LoginRequest("alice", "t-a")).first, 0);
+    const auto never = join("room-zzzzzzzzzzzz");
+    ASSERT_EQ(never.first, StandinCode::RoomNotFound);
+    for (const auto& guess : {near, upper, first, room.substr(0, room.size() - 1)}) {
+        const auto [code, answer] = join(guess);
+        EXPECT_EQ(code, StandinCode::RoomNotFound) << guess;
+        EXPECT_EQ(*StringMember(answer, "message"), *StringMember(never.second, "message")) << guess;
+    }
+    EXPECT_EQ(join(room).first, 0);
+
+    // Far apart by design: a draw too near a live code is drawn again; a source that gives nothing else refuses.
+    using Draw = std::array<std::uint8_t, StandinService::RoomCodeSymbols>;
+    const std::vector<Draw> draws{
+        Draw{},                                            // the first room's
+        Draw{},                                            // the same again
+        Draw{1, 2, 3, 4},                                  // 4 symbols from the first: too near
+        Draw{1, 2, 3, 4, 5},                               // 5 apart: the second room's
+        Draw{1, 2, 3, 4, 31},                              // 1 from the second: too near
+        Draw{31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31},  // the third room's, then every draw
+    };
+    std::size_t drawn = 0;
+    StandinService scripted(folder, StandinServiceOptions{.Random = [&](std::span<std::uint8_t> bytes) {
+        const auto& draw = draws[std::min(drawn++, draws.size() - 1)];
+        std::copy(draw.begin(), draw.end(), bytes.begin());
+    }});
+    EXPECT_EQ(NewRoom(scripted, 1), "room-000000000000");
+    EXPECT_EQ(NewRoom(scripted, 2), "room-123450000000");
+    EXPECT_EQ(NewRoom(scripted, 3), "room-zzzzzzzzzzzz");
+    EXPECT_EQ(drawn, 6u);
+    std::int64_t refused = 0;
+    EXPECT_EQ(NewRoom(scripted, 4, &refused), "");
+    EXPECT_EQ(refused, StandinCode::InvalidState);
+    EXPECT_EQ(Ask(scripted, 4, R"({"id":3,"op":"room.send","text":"hi"})").first, StandinCode::InvalidState)
+        << "the refused creation left it in no room";
 }
 
 }  // namespace

@@ -13,20 +13,25 @@
 
 namespace Quorvane::Pellowick::Online::Standin {
 
-StandinClient::StandinClient(int port) {
-    if (port <= 0 || port > 65535) throw Foundation::ArgumentError("Stand-in port out of range.", "port");
-    _socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (_socket < 0) throw Foundation::IoError("Stand-in socket could not be created.");
+int StandinClient::Open(int port) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) throw Foundation::IoError("Stand-in socket could not be created.");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(_socket);
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(socket);
         throw Foundation::IoError("Stand-in did not answer on 127.0.0.1:" + std::to_string(port) + ".");
     }
+    return socket;
+}
+
+StandinClient::StandinClient(int port) : _port(port) {
+    if (port <= 0 || port > 65535) throw Foundation::ArgumentError("Stand-in port out of range.", "port");
+    _socket = Open(port);
     _connected = true;
-    _reader = std::thread([this] { ReadLoop(); });
+    _reader = std::thread([this, socket = _socket] { ReadLoop(socket); });
 }
 
 StandinClient::~StandinClient() {
@@ -41,9 +46,10 @@ StandinClient::~StandinClient() {
 void StandinClient::Close() {
     // Not under the send lock: a call blocked in send (a peer that stopped reading) holds it, and the shutdown is
     // what ends that send. The socket itself stays open until the reader has gone.
-    ::shutdown(_socket, SHUT_RDWR);
     std::lock_guard lock(_gate);
+    ::shutdown(_socket, SHUT_RDWR);
     _connected = false;
+    _dormant = false;
     _changed.notify_all();
 }
 
@@ -57,13 +63,41 @@ std::uint64_t StandinClient::DroppedEvents() const {
     return _dropped;
 }
 
+bool StandinClient::Reopen() {
+    std::thread ended;
+    {
+        std::lock_guard lock(_gate);
+        if (!_dormant) return _connected;
+        ended = std::move(_reader);
+    }
+    if (ended.joinable()) ended.join();  // it ended with the connection
+    int fresh = -1;
+    try {
+        fresh = Open(_port);
+    } catch (const Foundation::IoError&) {
+        fresh = -1;
+    }
+    std::lock_guard lock(_gate);
+    if (fresh < 0 || _stopping || !_connected) {
+        if (fresh >= 0) ::close(fresh);
+        _dormant = false;
+        _connected = false;
+        _changed.notify_all();
+        return false;
+    }
+    ::close(_socket);
+    _socket = fresh;
+    _dormant = false;
+    _reader = std::thread([this, fresh] { ReadLoop(fresh); });
+    return true;
+}
+
 StandinAnswer StandinClient::Call(std::string_view op, const Json::Value& arguments,
                                   std::chrono::milliseconds timeout) {
     std::int64_t id = 0;
     {
         std::lock_guard lock(_gate);
         id = _nextId++;
-        _waiting.insert(id);
     }
     Json::Writer writer;
     writer.BeginObject().Key("id").Int(id).Key("op").String(op);
@@ -72,28 +106,57 @@ StandinAnswer StandinClient::Call(std::string_view op, const Json::Value& argume
     }
     writer.EndObject();
     const auto frame = EncodeFrame(writer.Text());
+    auto answer = CallOnce(id, frame, timeout);
+    if (answer.Code == StandinAnswer::Disconnected) {
+        std::unique_lock lock(_gate);
+        // Cut off by the close of a connection that never signed in: nothing was kept there, so once more.
+        if (_dormant) {
+            lock.unlock();
+            answer = CallOnce(id, frame, timeout);
+        }
+    }
+    if (op == "login" && answer.Ok) {
+        std::lock_guard lock(_gate);
+        _signedIn = true;
+    }
+    return answer;
+}
+
+StandinAnswer StandinClient::CallOnce(std::int64_t id, const std::string& frame, std::chrono::milliseconds timeout) {
     StandinAnswer answer;
+    answer.Code = StandinAnswer::Disconnected;
+    answer.Message = "stand-in connection lost";
     {
         std::lock_guard send(_sendGate);
+        if (!Reopen()) return answer;
+        int socket = -1;
+        {
+            std::lock_guard lock(_gate);
+            _waiting.insert(id);
+            socket = _socket;
+        }
         std::size_t sent = 0;
         while (sent < frame.size()) {
-            const auto n = ::send(_socket, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+            const auto n = ::send(socket, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) {
-                std::lock_guard lock(_gate);
+                // The reader tells, within its poll, whether the stand-in closed a connection before a log-in.
+                std::unique_lock lock(_gate);
                 _waiting.erase(id);
-                answer.Code = StandinAnswer::Disconnected;
-                answer.Message = "stand-in connection lost";
+                _changed.wait_for(lock, std::chrono::seconds(1), [&] { return _dormant || !_connected; });
                 return answer;
             }
             sent += static_cast<std::size_t>(n);
         }
     }
     std::unique_lock lock(_gate);
-    const bool arrived = _changed.wait_for(lock, timeout, [&] { return _answers.contains(id) || !_connected; });
+    const bool arrived =
+        _changed.wait_for(lock, timeout, [&] { return _answers.contains(id) || !_connected || _dormant; });
     _waiting.erase(id);
     if (!arrived || !_answers.contains(id)) {
-        answer.Code = arrived ? StandinAnswer::Disconnected : StandinAnswer::TimedOut;
-        answer.Message = arrived ? "stand-in connection lost" : "stand-in call timed out";
+        if (!arrived) {
+            answer.Code = StandinAnswer::TimedOut;
+            answer.Message = "stand-in call timed out";
+        }
         return answer;
     }
     answer.Body = std::move(_answers[id]);
@@ -101,6 +164,7 @@ StandinAnswer StandinClient::Call(std::string_view op, const Json::Value& argume
     const auto* ok = answer.Body.Find("ok");
     answer.Ok = ok != nullptr && ok->AsBool().value_or(false);
     answer.Code = static_cast<std::int32_t>(IntegerMember(answer.Body, "code").value_or(0));
+    answer.Message.clear();
     if (const auto* message = StringMember(answer.Body, "message")) answer.Message = *message;
     return answer;
 }
@@ -113,7 +177,7 @@ std::optional<Json::Value> StandinClient::NextEvent(std::chrono::milliseconds ti
     return event;
 }
 
-void StandinClient::ReadLoop() {
+void StandinClient::ReadLoop(int socket) {
     FrameReader reader;
     char buffer[64 * 1024];
     for (;;) {
@@ -121,9 +185,9 @@ void StandinClient::ReadLoop() {
             std::lock_guard lock(_gate);
             if (_stopping || !_connected) break;
         }
-        pollfd entry{_socket, POLLIN, 0};
+        pollfd entry{socket, POLLIN, 0};
         if (::poll(&entry, 1, 50) <= 0) continue;
-        const auto got = ::recv(_socket, buffer, sizeof buffer, 0);
+        const auto got = ::recv(socket, buffer, sizeof buffer, 0);
         if (got <= 0) break;
         reader.Append(buffer, static_cast<std::size_t>(got));
         while (auto frame = reader.Next()) {
@@ -144,7 +208,12 @@ void StandinClient::ReadLoop() {
         if (reader.Broken()) break;
     }
     std::lock_guard lock(_gate);
-    _connected = false;
+    // Closed by the stand-in before a log-in: the next call opens a new connection.
+    if (!_stopping && _connected && !_signedIn && socket == _socket) {
+        _dormant = true;
+    } else {
+        _connected = false;
+    }
     _changed.notify_all();
 }
 

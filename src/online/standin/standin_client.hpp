@@ -3,6 +3,10 @@
 // A connection to the local platform stand-in (apps/platform-standin) on 127.0.0.1: calls with their answers, and
 // the service's pushes (room events, invitations, compliance codes) in arrival order. A reader thread takes frames
 // off the socket; every call has a deadline, and a call that outlives it answers Code TimedOut.
+//
+// The stand-in closes a connection that has not signed in within a few seconds. Such a connection holds nothing
+// (no account, no room), so the client opens a new one at its next call, and calls once more a call the close
+// cut off; it stays Connected meanwhile. Once a log-in succeeded, a lost connection is lost for good.
 
 #include <chrono>
 #include <condition_variable>
@@ -53,9 +57,18 @@ public:
     void Close();
 
 private:
-    void ReadLoop();
+    // One attempt of Call on the current socket.
+    StandinAnswer CallOnce(std::int64_t id, const std::string& frame, std::chrono::milliseconds timeout);
+    // Opens a new socket (and its reader) for a connection the stand-in closed before a log-in; false when
+    // nothing answers any more. Under _sendGate.
+    bool Reopen();
+    static int Open(int port);
+    void ReadLoop(int socket);
 
+    int _port = 0;
     int _socket = -1;
+    bool _signedIn = false;  // a log-in succeeded on this client: its connection is no longer reopened
+    bool _dormant = false;   // the stand-in closed the connection before a log-in: reopened at the next call
     mutable std::mutex _gate;
     std::condition_variable _changed;
     std::set<std::int64_t> _waiting;  // calls still waiting: a late answer to any other is dropped

@@ -22,7 +22,7 @@ std::optional<std::string> FrameReader::Next() {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(_buffer[_offset + i]));
     };
     const std::size_t size = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
-    if (size > MaximumFrameBytes) {
+    if (size > _limit || size > MaximumFrameBytes) {
         _broken = true;
         _buffer.clear();
         _offset = 0;

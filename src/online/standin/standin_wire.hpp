@@ -16,11 +16,15 @@ namespace Quorvane::Pellowick::Online::Standin {
 
 // The largest message either side takes: a cloud archive at the platform's download limit, in Base64, with room.
 inline constexpr std::size_t MaximumFrameBytes = 16 * 1024 * 1024;
+// The largest message the stand-in takes from a connection that has not signed in: a log-in request (an account id
+// of at most 128 bytes and its token) with room to spare.
+inline constexpr std::size_t MaximumLoginFrameBytes = 4 * 1024;
 
 // The platform's codes the stand-in answers with.
 namespace StandinCode {
 inline constexpr int Network = 1;
 inline constexpr int RateLimited = 3;
+inline constexpr int TooManyConnections = 5;
 inline constexpr int Authentication = 12;
 inline constexpr int NotLoggedIn = 13;
 inline constexpr int InvalidState = 14;
@@ -37,15 +41,21 @@ std::string EncodeFrame(std::string_view json);
 // Gathers bytes from a stream and hands out whole frames.
 class FrameReader {
 public:
+    // Frames longer than `limit` bytes break the reader (at most MaximumFrameBytes).
+    explicit FrameReader(std::size_t limit = MaximumFrameBytes) noexcept : _limit(limit) {}
+
     void Append(const char* data, std::size_t size) { _buffer.append(data, size); }
     // The next whole frame's JSON text, none while it is incomplete. Sets Broken (and answers none from then on)
-    // when a length exceeds MaximumFrameBytes.
+    // as soon as a length over the limit arrives, before any of its bytes are kept.
     std::optional<std::string> Next();
     bool Broken() const noexcept { return _broken; }
+    // The frame limit from now on (a connection that signed in takes larger frames).
+    void SetLimit(std::size_t limit) noexcept { _limit = limit; }
 
 private:
     std::string _buffer;
     std::size_t _offset = 0;
+    std::size_t _limit;
     bool _broken = false;
 };
 
