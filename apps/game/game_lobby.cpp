@@ -400,7 +400,7 @@ void GameLobby::OpenSinglePlayer() {
 
 void GameLobby::PutAway() {
     CloseSettings();
-    _pilotReturnSlot = std::exchange(_pilotSlot, std::nullopt);
+    if (_pilotSlot) _pilotReturnSlot = std::exchange(_pilotSlot, std::nullopt);
     _input.reset();
     // The menu closes (its backdrop with it) and opens again on the way back.
     if (_root != nullptr && _root->IsInitialized()) _root->Close<App::LobbyView::ZadEziLobbyView>();
@@ -409,7 +409,7 @@ void GameLobby::PutAway() {
 void GameLobby::ShowAgain() {
     if (_canvas != nullptr) {
         _canvas->SetActive(true);
-        _input = std::make_unique<Ui::UiInputService>(_canvas);
+        if (!_input) _input = std::make_unique<Ui::UiInputService>(_canvas);
     }
     if (_root != nullptr && _root->IsInitialized() && _screens != nullptr) {
         _root->Show<App::LobbyView::ZadEziLobbyView>();
@@ -426,7 +426,7 @@ void GameLobby::SayBack() {
     if ((_pilotSlot = std::exchange(_pilotReturnSlot, std::nullopt))) _pilotStage = 1;
 }
 
-void GameLobby::WatchSinglePlayerRoom() {
+void GameLobby::WatchRoom() {
     if (!_roomComposition) return;
     auto& stores = _controller->Stores();
     const bool singlePlayer = _controller->SessionMode == App::Controller::GameSessionMode::SinglePlayer;
@@ -450,15 +450,32 @@ void GameLobby::WatchSinglePlayerRoom() {
         stores.RefuseChosenStore(failure);
         return;
     }
-    // The store on screen takes the window: the lobby's screens are put away (the controller's overlay stays up on
-    // the lobby's UI root as the room is entered and left); they come back once the room of one is released.
-    const bool shown = _roomComposition->SinglePlayer() && _roomComposition->GameplayLoaded();
-    if (shown && !_inRoomStore) {
-        _inRoomStore = true;
-        PutAway();
-    } else if (_inRoomStore && !shown && _roomComposition->Device() == nullptr &&
-               _controller->RuntimeHandle() == nullptr && !_controller->IsTransitionInProgress() &&
-               !TransitionShown()) {
+    // The store on screen takes the window in every room, single player's room of one, a host's and a guest's: the
+    // lobby's screens (its backdrop and room panel with them) and its input are put away (the controller's overlay
+    // stays up on the lobby's UI root as the room is entered and left). A lobby the controller showed again while
+    // a room was lost and entered anew goes the same way once that room's store is on screen.
+    const bool inStore = _roomComposition->GameplayLoaded();
+    if (inStore) {
+        if (!_inRoomStore) {
+            _inRoomStore = true;
+            PutAway();
+        } else if (_screens != nullptr && _screens->IsOpen()) {
+            PutAway();
+        }
+        // The overlay's buttons (a departure's questions) are the lobby's only while the overlay is up.
+        const bool overlay = TransitionShown();
+        if (overlay && !_input && _canvas != nullptr) {
+            _input = std::make_unique<Ui::UiInputService>(_canvas);
+        } else if (!overlay && _input) {
+            _input.reset();
+        }
+        return;
+    }
+    if (!_inRoomStore || _roomComposition->Device() != nullptr || _controller->RuntimeHandle() != nullptr) return;
+    // The room is gone (left, ended or lost): the lobby's input first, for the overlay's questions; its screens
+    // once the overlay is down.
+    if (!_input && _canvas != nullptr) _input = std::make_unique<Ui::UiInputService>(_canvas);
+    if (!_controller->IsTransitionInProgress() && !TransitionShown()) {
         _inRoomStore = false;
         ShowAgain();
         SayBack();
@@ -501,7 +518,7 @@ void GameLobby::Tick() {
     // transport ingress, which the engine bridge calls every frame.
     _controller->Tick();
     if (_controller->IsDisposed()) return;
-    WatchSinglePlayerRoom();
+    WatchRoom();
     // Escape closes the leaderboards as their 关闭 does.
     if (_root != nullptr && _engine != nullptr) CloseOnEscape(_engine->Input(), *_root);
     FinishLogin();

@@ -4,14 +4,15 @@
 // production configuration, whose controller starts the platform (the stand-in, started when none answers) and
 // shows the screens. The sign-in and the store choice are the controller's: its store page lists the signed-in
 // account's three store slots. In single player, choosing or creating one starts the controller's room of one over
-// the offline local session with that store (the room composition builds it; the lobby's screens are put away
-// while it is on screen); for a room (the room browser's 创建房间) the chosen slot leads to the create page, and
-// creating the room selects it under the typed name as the room's store.
+// the offline local session with that store (the room composition builds it); for a room (the room browser's
+// 创建房间) the chosen slot leads to the create page, and creating the room selects it under the typed name as the
+// room's store. While any room's store is on screen the lobby's screens, backdrop and input are put away.
 // The lobby holds its profile's folder (the analytics journal's home) from its start for the process's life, and
 // the controller the signed-in account's folder (its store slots and personal progress): a second process on the
 // same profile says why in the window and ends; one signing in to an account another process holds says why and
 // its window closes.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -105,6 +106,15 @@ struct GameLobbyRoomPilot {
     bool Fight = false;  // PELLOWICK_ROOM_PILOT_SOCIAL=fight: the fight and chat plans instead
     std::shared_ptr<GameInputPilot> Socializer;
     std::stop_source SocialDone;
+    // PELLOWICK_ROOM_PILOT_SHOTS=DIR: the window's frame is kept in the room's lobby page before the store starts
+    // (DIR/room-lobby.png) and once the store is on screen (DIR/room-store.png), and what of the lobby's frame the
+    // store's still shows is said (game_lobby_room_shots.cpp). `ShotStep`: 0 the lobby's frame wanted, 1 asked,
+    // 2 kept, 3 the store's asked, 4 said; `ShotAsked`: the rendered frames when a frame was asked for.
+    std::filesystem::path Shots;
+    std::int32_t ShotStep = 0;
+    std::int64_t ShotAsked = 0;
+    std::vector<std::uint8_t> LobbyFrame;
+    std::array<int, 4> RoomPanel{};  // the room panel's pixels in the lobby's frame: left, top, right, bottom
 };
 
 // What the lobby scene's production configuration is made of; lives as long as the game.
@@ -199,9 +209,10 @@ private:
     void Login();
     void FinishLogin();
     void OpenSinglePlayer();
-    // Single player's room of one, each frame: its choice said, a store it could not open refused here with the
-    // reason, the lobby's screens put away while its store is on screen and shown again once it was left.
-    void WatchSinglePlayerRoom();
+    // The rooms, each frame: single player's store choice said and a store it could not open refused here with
+    // the reason; in every room (host or guest) the lobby's screens and input put away while its store is on
+    // screen, and back once the room is gone (left, ended or lost).
+    void WatchRoom();
     // The lobby's canvas, input and screens back (the page is the controller's); then says so, and a pilot that
     // led into the store presses its way in once more.
     void ShowAgain();
@@ -231,6 +242,9 @@ private:
     void SignOutPilotStep();
     // The room pilot's look at the leaderboards: true once both boards were said.
     bool BoardsPilotStep(GameLobbyRoomPilot& pilot);
+    // The room pilot's frames (PELLOWICK_ROOM_PILOT_SHOTS): true once the lobby's (`inStore` false) or the
+    // store's (`inStore` true) frame was kept, or when there are none to take.
+    bool RoomShotStep(GameLobbyRoomPilot& pilot, bool inStore);
 
     std::string _accountName;
     std::optional<App::Profile::PersistentFolderLock> _profileLock;
@@ -251,7 +265,7 @@ private:
     bool _signInSeen = false;  // the controller's sign-in announced
     bool _singlePlayerAfterLogin = false;
     bool _roomChoiceSaid = false;  // the room of one's store choice was said
-    bool _inRoomStore = false;     // the room of one's store is on screen: the lobby's screens are put away
+    bool _inRoomStore = false;     // a room's store took the window: the lobby's screens are put away
     std::shared_ptr<GameRoomComposition> _roomComposition;
     // The running room's store (single player's room of one included) as the controller's score submission and
     // analytics read it.

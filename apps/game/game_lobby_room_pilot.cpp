@@ -17,7 +17,9 @@
 // 复制房间码 and says what the clipboard holds. PELLOWICK_ROOM_PILOT_SOCIAL=1: in the store the input pilot's room
 // social plan opens the roster, the other player's profile card and closes it, then invites friends; with
 // PELLOWICK_ROOM_PILOT_SOCIAL=fight the host knocks the guest down with the broom and kicks it after its chat,
-// the guest falls, stands up and chats twice (game_social_fight_pilot.cpp).
+// the guest falls, stands up and chats twice (game_social_fight_pilot.cpp). PELLOWICK_ROOM_PILOT_SHOTS=DIR keeps
+// the room's lobby page and the store's first settled frame there and says what of the one the other still shows
+// (game_lobby_room_shots.cpp).
 
 #include <algorithm>
 #include <cstdio>
@@ -279,6 +281,10 @@ void GameLobby::ReadRoomPilot() {
     if (const char* leave = std::getenv("PELLOWICK_ROOM_PILOT_LEAVE_WHEN"); leave != nullptr && *leave != '\0') {
         pilot.LeaveWhen = leave;
     }
+    if (const char* shots = std::getenv("PELLOWICK_ROOM_PILOT_SHOTS");
+        shots != nullptr && *shots != '\0' && !pilot.Single && !pilot.Onlooker) {
+        pilot.Shots = shots;
+    }
     if (const char* play = std::getenv("PELLOWICK_ROOM_PILOT_PLAY"); play != nullptr && *play != '\0') {
         pilot.PlaySeconds = std::clamp(std::atof(play), 1.0, 600.0);
     }
@@ -401,9 +407,11 @@ void GameLobby::RoomPilotStep() {
                 next("pressed ready");
             }
             break;
-        case 5:  // the host starts once the guest is ready; both wait for the store
+        case 5:  // the host starts once the guest is ready (the room's page kept first); both wait for the store
             if (room != nullptr && room->GameplayLoaded()) {
                 next("the store is on screen");
+            } else if (!pilot.Single && !RoomShotStep(pilot, false)) {
+                break;
             } else if (pilot.Host && !pilot.Single && snapshot &&
                        snapshot->Players().size() >= (pilot.Alone ? 1U : 2U) &&
                        RoomPilotSeconds(pilot.Since) > 2.0) {
@@ -415,7 +423,8 @@ void GameLobby::RoomPilotStep() {
                 }
             }
             break;
-        case 6:  // a short day in the store (a sale first, where asked), then leave
+        case 6:  // a short day in the store (its frame kept and a sale first, where asked), then leave
+            if (room != nullptr && !RoomShotStep(pilot, true)) break;
             if (pilot.Sell && room != nullptr) {
                 RoomPilotSell(pilot, *room);
                 break;

@@ -8,10 +8,12 @@
 # into each would (FOCUS, game-window-focus): each in its turn looks at the other's figure until its name plate
 # shows the other account's display name (its profile's name, not its player id and not 玩家). Both stay in the
 # store until both have looked, then leave. The stand-in outlives both windows and ends once its runtime file no
-# longer names it.
+# longer names it. Each window keeps its frame of the room's lobby page before the store starts and of its store
+# once that is on screen (under ARTIFACTS/host and ARTIFACTS/guest): the store's frame may keep little of the
+# lobby's, least of all where the room panel was, so a lobby view still drawn over the store fails.
 # With `refused STANDIN` a plain window finds a stand-in (started here, named by the runtime file) that refuses its
 # log-in: the sign-in fails and the lobby says why on screen (a tip with the refusal's text, also printed).
-# Usage: lobby_friends_test.sh GAME meet FOCUS | lobby_friends_test.sh GAME refused STANDIN
+# Usage: lobby_friends_test.sh GAME meet FOCUS [ARTIFACTS] | lobby_friends_test.sh GAME refused STANDIN
 set -uo pipefail
 game="$1"
 mode="${2:-meet}"
@@ -47,8 +49,12 @@ fi
 
 [ "$mode" = meet ] || { echo "usage: lobby_friends_test.sh GAME meet FOCUS | GAME refused STANDIN"; exit 2; }
 focus="$3"
+artifacts="${4:-$work/artifacts}"
 for name in host guest; do
-  PELLOWICK_ROOM_PILOT="$name" "$game" --pwk-profile="$name" > "$work/$name.out" 2> "$work/$name.err" &
+  mkdir -p "$artifacts/$name"
+  rm -f "$artifacts/$name"/room-*.png
+  PELLOWICK_ROOM_PILOT="$name" PELLOWICK_ROOM_PILOT_SHOTS="$artifacts/$name" "$game" --pwk-profile="$name" \
+    > "$work/$name.out" 2> "$work/$name.err" &
   pids[$name]=$!
 done
 for name in host guest; do
@@ -70,6 +76,24 @@ wait_for "$work/guest.out" '^pellowick-game: room pilot: pasted the room code' 1
 wait_for "$work/guest.out" '^pellowick-game: room pilot: pressed ready$' 120 || fail "the guest did not join the room"
 for name in host guest; do
   wait_for "$work/$name.out" '^pellowick-game: room pilot: the store is on screen$' 120 || fail "the $name did not reach the store"
+done
+# What of the room's lobby page each window's store frame still shows: at most a fifth of the room panel's pixels
+# and a third of the frame's (the store's walls and shelves replace the backdrop; only the HUD's corners may match).
+shots=""
+for name in host guest; do
+  wait_for "$work/$name.out" '^pellowick-game: room pilot: (the store.s frame keeps|the store came before)' 60 ||
+    fail "the $name kept no frame of its store"
+  line="$(grep -m 1 "^pellowick-game: room pilot: the store's frame keeps" "$work/$name.out")"
+  [[ "$line" =~ keeps\ ([0-9]+)\ of\ ([0-9]+)\ pixels\ of\ the\ room\ panel\ and\ ([0-9]+)\ of\ ([0-9]+) ]] ||
+    fail "the $name's store frame was not compared with its lobby page: $(grep 'room pilot: the store came' "$work/$name.out")"
+  panel_kept="${BASH_REMATCH[1]}" panel="${BASH_REMATCH[2]}" frame_kept="${BASH_REMATCH[3]}" frame="${BASH_REMATCH[4]}"
+  [ "$panel" -gt 10000 ] || fail "the $name's room panel covered only $panel pixels of its lobby page"
+  [ $(( panel_kept * 5 )) -le "$panel" ] ||
+    fail "the $name's store still shows the lobby's room panel ($panel_kept of $panel pixels kept; $artifacts/$name)"
+  [ $(( frame_kept * 3 )) -le "$frame" ] ||
+    fail "the $name's store still shows the lobby's page ($frame_kept of $frame pixels kept; $artifacts/$name)"
+  [ -s "$artifacts/$name/room-lobby.png" ] && [ -s "$artifacts/$name/room-store.png" ] || fail "the $name's frames were not saved"
+  shots="$shots, the $name's store keeps $panel_kept of $panel room panel pixels"
 done
 # Each window's plate of the other: wherever it shows (not hidden), the host's of the guest (its id as the room
 # gave it) says guest and the guest's of the host says host, never an id or 玩家.
@@ -102,7 +126,13 @@ done <<< "$(plates guest)"
 seen_by() { grep -m 1 '^pellowick-game: input pilot: finished: sees plates' "$work/$1.out" | sed 's/^pellowick-game: input pilot: finished: sees plates \([^;]*\);.*/\1/'; }
 named="the host's plates $(seen_by host), the guest's $(seen_by guest)"
 touch "$work/both-looked"
-for name in guest host; do room_left "$name" 120; done
+for name in guest host; do
+  room_left "$name" 120
+  # The lobby's screens come back with their backdrop once the room is left.
+  wait_for "$work/$name.out" '^pellowick-game: lobby: the backdrop (shows|is missing)$' 30 ||
+    fail "the $name's lobby screens did not come back"
+  grep -q '^pellowick-game: lobby: the backdrop shows$' "$work/$name.out" || fail "the $name's lobby came back without its backdrop"
+done
 for name in guest host; do
   ! grep -q 'no platform stand-in account\|the sign-in failed' "$work/$name.out" "$work/$name.err" ||
     fail "the $name's sign-in failed"
@@ -115,4 +145,4 @@ kill -0 "$pid" 2> /dev/null || fail "the stand-in ended with the windows"
 rm "$standin/daemon.json"
 for _ in $(seq 1 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2> /dev/null && fail "the stand-in outlived its runtime file"
-echo "PASS: two plain windows shared the stand-in on port $(port host), met by room code, reached the store and each saw the other's name ($named)"
+echo "PASS: two plain windows shared the stand-in on port $(port host), met by room code, reached the store (the lobby put away${shots}) and each saw the other's name ($named)"
