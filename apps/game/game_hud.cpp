@@ -230,8 +230,12 @@ GameHud::GameHud(Ui::InGameUiRoot& root, Sources sources) : _root(root), _source
             const bool rejected = notification.Result.Status == Networking::Protocol::CommandResultStatus::Rejected;
             if (notification.Command.CommandTypeId == 238) {
                 _nextDayPending = false;
+                // The host's reason (the settlement still running, a player who left the vote), else the retry.
                 if (rejected) {
-                    _tips.Show("进入下一天失败，请重试");
+                    const auto& reason = notification.Result.Reason;
+                    const bool blank = reason.find_first_not_of(" \t\r\n") == std::string::npos;
+                    std::printf("pellowick-game: the host refused the next-day vote: %s\n", reason.c_str());
+                    _tips.Show(blank ? std::string("进入下一天失败，请重试") : reason);
                 }
             } else if (rejected) {
                 std::printf("pellowick-game: the host refused command %d: %s\n",

@@ -191,6 +191,8 @@ TEST_F(GameHudTest, EveryRefusedCommandShowsItsOwnReasonOnceAndOnlyABlankOneTheG
         {"no reason", 640, "", false, std::string(GameHud::RefusedText)},
         {"a blank reason", 231, " \t", false, std::string(GameHud::RefusedText)},
         {"a feature that shows its own refusal", 760, "请靠近电话", true, "请靠近电话"},
+        {"a next-day vote the host refused", 238, "请等待当天结算完成。", false, "请等待当天结算完成。"},
+        {"a next-day vote refused without a reason", 238, "", false, "进入下一天失败，请重试"},
     };
     for (const auto& c : cases) {
         tips->Clear();

@@ -59,14 +59,10 @@ bool StoreDayOpeningContext::IsAuthorizedToOpen(std::string_view trustedPlayerId
 
 std::vector<std::string> StoreDayOpeningContext::CaptureNextDayVoters() {
     std::vector<std::string> voters;
-    // Only players with the management right may vote, so only they are counted.
-    const bool managersOnly = _owner.IsRunning(StoreDayFeature::RoomPlayers);
+    // Every player in the room votes for the next day, with the management right or without it.
     if (auto* server = _owner.AuthorityServer()) {
         for (const auto* peer : server->Peers().Snapshot()) {
-            if (peer->State != AuthorityPeerSyncState::Expired &&
-                (!managersOnly || _owner.Social().CanManage(peer->PlayerId))) {
-                voters.push_back(peer->PlayerId);
-            }
+            if (peer->State != AuthorityPeerSyncState::Expired) voters.push_back(peer->PlayerId);
         }
     }
     return voters;

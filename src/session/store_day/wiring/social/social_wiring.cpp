@@ -140,7 +140,6 @@ void SocialWiring::ConfigureAuthority() {
     }
     if (auto* day = _session.StoreDayAuthority()) {
         day->SetCanOperateStore(check);
-        day->SetCanVoteNextDay(check);
     }
     if (auto* inventory = _session.InventoryAuthority()) {
         inventory->SetCanDiscardStockedBox(check);  // others: "需要房主开启管理权限"

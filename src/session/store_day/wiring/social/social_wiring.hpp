@@ -8,8 +8,8 @@
 // replica (which brings the notice applier for 653) first among the store's
 // replicas, so any feature may publish a noticed commit. On the host the
 // room-player authority's management check becomes the permission of the
-// features the session runs (product prices, opening and closing, the next-day
-// vote), the discarding of a stocked box and the operation notice of
+// features the session runs (product prices, opening and closing; every player
+// votes for the next day), the discarding of a stocked box and the operation notice of
 // StoreDayServices; committed kicks remove the player from the room's session and ask the room's back end to
 // remove the member.
 //

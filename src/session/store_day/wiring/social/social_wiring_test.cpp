@@ -1,6 +1,6 @@
 // The social wiring in a running store over the real router: host and guest register the same replicas with chat,
-// room players and appearance among them, and the room players' management right decides who may set a price
-// and who votes for the next day.
+// room players and appearance among them, and the room players' management right decides who may set a price;
+// every player votes for the next day.
 
 #include "session/store_day/wiring/social/social_wiring.hpp"
 
@@ -67,7 +67,7 @@ std::int32_t ColaPrice(const StoreDevice& device) {
     return -1;
 }
 
-TEST(SocialWiringTest, OnlyPlayersWithTheManagementRightSetPricesAndVote) {
+TEST(SocialWiringTest, OnlyPlayersWithTheManagementRightSetPricesAndEveryPlayerVotes) {
     StoreRoom room(HeadlessRoom());
     auto& host = room.AddHost();
     auto& guest = room.AddGuest("guest1");
@@ -75,8 +75,13 @@ TEST(SocialWiringTest, OnlyPlayersWithTheManagementRightSetPricesAndVote) {
     room.Join(guest);
     const auto before = ColaPrice(guest);
     ASSERT_GT(before, 0);
-    // A player who may not vote is not waited for either.
-    EXPECT_EQ(host.Store->Opening()->CaptureNextDayVoters(), std::vector<std::string>{Testing::HostId});
+    // A player without the right votes for the next day all the same.
+    const auto everyone = [&] {
+        auto voters = host.Store->Opening()->CaptureNextDayVoters();
+        std::sort(voters.begin(), voters.end());
+        return voters;
+    };
+    EXPECT_EQ(everyone(), (std::vector<std::string>{"guest1", Testing::HostId}));
 
     const auto refused = SetColaPrice(room, guest, before + 10);
     EXPECT_EQ(refused.Result.Status, Status::Rejected);
@@ -88,9 +93,7 @@ TEST(SocialWiringTest, OnlyPlayersWithTheManagementRightSetPricesAndVote) {
     EXPECT_EQ(ColaPrice(guest), before + 20);
 
     room.GrantSelling("guest1");
-    auto voters = host.Store->Opening()->CaptureNextDayVoters();
-    std::sort(voters.begin(), voters.end());
-    EXPECT_EQ(voters, (std::vector<std::string>{"guest1", Testing::HostId}));
+    EXPECT_EQ(everyone(), (std::vector<std::string>{"guest1", Testing::HostId}));
     const auto bySeller = SetColaPrice(room, guest, before + 30);
     EXPECT_EQ(bySeller.Result.Status, Status::Accepted);
     EXPECT_EQ(ColaPrice(host), before + 30);
