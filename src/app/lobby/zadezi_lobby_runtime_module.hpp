@@ -43,6 +43,9 @@ public:
     static constexpr const char* DefaultRoomName = "Pellowick";
     static constexpr const char* VersionMismatchMessage =
         "你和房主的游戏版本不一致，无法加入房间。请确认双方都已更新到同一版本后重试。";
+    // The same build with other content (other tables, another business day length).
+    static constexpr const char* ContentMismatchMessage =
+        "你和房主的游戏内容设置不一致（如营业日时长），无法加入房间。请使用相同的设置后重试。";
 
     // Programming errors (InvalidOperationError).
     static constexpr const char* NotRunningMessage = "The ZadEzi lobby module is not running.";

@@ -208,9 +208,11 @@ void ZadEziLobbyRuntimeModule::ActivateGameSession(ZadEziTransportOperation oper
         _binding->ActivateGameSessionFromCurrentRoom();
         _gameSessionActivated = true;
         _flowState = ZadEziLobbyFlowState::Synchronizing;
-    } catch (const Pellowick::Runtime::Online::OnlineCompatibilityException&) {
+    } catch (const Pellowick::Runtime::Online::OnlineCompatibilityException& mismatch) {
         _hasCompatibilityFailure = true;
-        RecordFailure(operation, ZadEziFailureKind::InvalidState, VersionMismatchMessage, false, std::nullopt);
+        const bool content = mismatch.Difference() == Pellowick::Runtime::Online::RoomCompatibility::Content;
+        RecordFailure(operation, ZadEziFailureKind::InvalidState,
+                      content ? ContentMismatchMessage : VersionMismatchMessage, false, std::nullopt);
     } catch (const std::exception&) {
         RecordFailure(operation, ZadEziFailureKind::InvalidState, EnterRoomFailedMessage, false, std::nullopt);
     }

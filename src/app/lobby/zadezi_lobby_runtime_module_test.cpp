@@ -391,6 +391,13 @@ TEST(ZadEziLobbyRuntimeModule, AGuestWaitingForItsHostIsBoundedAndActivationFail
                  std::make_exception_ptr(Pellowick::Runtime::Online::OnlineCompatibilityException());
          },
          0.1, ZadEziLobbyRuntimeModule::VersionMismatchMessage},
+        {"same build, other content (another day length)",
+         [](auto& l) {
+             l.Binding->AuthorityOnline = true;
+             l.Binding->ActivateError = std::make_exception_ptr(Pellowick::Runtime::Online::OnlineCompatibilityException(
+                 Pellowick::Runtime::Online::RoomCompatibility::Content));
+         },
+         0.1, ZadEziLobbyRuntimeModule::ContentMismatchMessage},
         {"activation refused",
          [](auto& l) {
              l.Binding->AuthorityOnline = true;

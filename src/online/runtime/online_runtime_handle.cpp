@@ -161,8 +161,9 @@ void OnlineRuntimeHandle::ActivateGameSessionFromCurrentRoom() {
     if (!properties) {
         throw InvalidOperationError("Room is missing valid authority metadata.");
     }
-    if (!IsCompatible(*properties, Options())) {
-        throw OnlineCompatibilityException();
+    if (const auto difference = CompareCompatibility(*properties, Options());
+        difference != RoomCompatibility::Compatible) {
+        throw OnlineCompatibilityException(difference);
     }
     if (!HasCompleteAuthority(*properties)) {
         throw InvalidOperationError("Room authority metadata is incomplete.");

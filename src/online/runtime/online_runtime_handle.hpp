@@ -31,7 +31,14 @@ namespace Quorvane::Pellowick::Runtime::Online {
 // A room whose protocol, build or content identity differs from this build's.
 class OnlineCompatibilityException : public Foundation::InvalidOperationError {
 public:
-    OnlineCompatibilityException() : InvalidOperationError(std::string(OnlineCompatibilityMessage)) {}
+    explicit OnlineCompatibilityException(RoomCompatibility difference = RoomCompatibility::Build)
+        : InvalidOperationError(std::string(OnlineCompatibilityMessage)), _difference(difference) {}
+
+    // What differs (never Compatible).
+    RoomCompatibility Difference() const noexcept { return _difference; }
+
+private:
+    RoomCompatibility _difference;
 };
 
 class OnlineRuntimeHandle final {

@@ -44,11 +44,23 @@ OnlineGameRoomProperties HostRoomProperties(const RuntimeLaunchOptions& options,
     return properties;
 }
 
+RoomCompatibility CompareCompatibility(const OnlineGameRoomProperties& properties,
+                                       const RuntimeLaunchOptions& options) noexcept {
+    if (properties.ProtocolVersion != Networking::Protocol::WireProtocol::CurrentVersion) {
+        return RoomCompatibility::Protocol;
+    }
+    if (properties.BuildVersion != options.BuildVersion) {
+        return RoomCompatibility::Build;
+    }
+    if (properties.AssetCatalogVersion != options.AssetCatalogVersion ||
+        properties.AssetCatalogHash != options.AssetCatalogHash) {
+        return RoomCompatibility::Content;
+    }
+    return RoomCompatibility::Compatible;
+}
+
 bool IsCompatible(const OnlineGameRoomProperties& properties, const RuntimeLaunchOptions& options) noexcept {
-    return properties.ProtocolVersion == Networking::Protocol::WireProtocol::CurrentVersion &&
-           properties.BuildVersion == options.BuildVersion &&
-           properties.AssetCatalogVersion == options.AssetCatalogVersion &&
-           properties.AssetCatalogHash == options.AssetCatalogHash;
+    return CompareCompatibility(properties, options) == RoomCompatibility::Compatible;
 }
 
 std::string LocalNetworkCompatibility(const RuntimeLaunchOptions& options) {

@@ -41,6 +41,12 @@ inline constexpr std::string_view OnlineCompatibilityMessage = "Room protocol/bu
 OnlineGameRoomProperties HostRoomProperties(const RuntimeLaunchOptions& options, std::string authorityPlayerId,
                                             bool publicRoom, bool friendsRoom, std::string_view hostOpenId);
 
+// What first differs between a room's identity and this build's: the wire protocol, the build version, or the
+// content (the catalog version or hash: other tables, another day length).
+enum class RoomCompatibility { Compatible, Protocol, Build, Content };
+RoomCompatibility CompareCompatibility(const OnlineGameRoomProperties& properties,
+                                       const RuntimeLaunchOptions& options) noexcept;
+
 // Protocol version 64 and, ordinally, the same build version, catalog version and catalog hash.
 bool IsCompatible(const OnlineGameRoomProperties& properties, const RuntimeLaunchOptions& options) noexcept;
 

@@ -60,6 +60,30 @@ TEST_F(RoomPropertiesTest, LocalNetworkCompatibilityIsOneArrayOfFourStrings) {
     }
 }
 
+// A refusal names what differs: the first of protocol, build and content (catalog version or hash).
+TEST_F(RoomPropertiesTest, CompatibilityNamesTheFirstDifference) {
+    struct Case {
+        const char* Name;
+        std::function<void(OnlineGameRoomProperties&)> Change;
+        RoomCompatibility Expected;
+    };
+    const Case cases[] = {
+        {"the same identity", [](auto&) {}, RoomCompatibility::Compatible},
+        {"another protocol", [](auto& p) { p.ProtocolVersion = 63; }, RoomCompatibility::Protocol},
+        {"another build and content", [](auto& p) { p.BuildVersion = "0.2.0"; p.AssetCatalogHash = "x"; },
+         RoomCompatibility::Build},
+        {"another catalog version", [](auto& p) { p.AssetCatalogVersion = "2"; }, RoomCompatibility::Content},
+        {"another day length (catalog hash)", [](auto& p) { p.AssetCatalogHash = "abd"; }, RoomCompatibility::Content},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto properties = HostRoomProperties(_options, "host", true, false, "");
+        c.Change(properties);
+        EXPECT_EQ(CompareCompatibility(properties, _options), c.Expected);
+        EXPECT_EQ(IsCompatible(properties, _options), c.Expected == RoomCompatibility::Compatible);
+    }
+}
+
 TEST_F(RoomPropertiesTest, DiscoverabilityNeedsEveryRule) {
     const DirectoryAccount friendOfHost{"me", {"open-7"}};
     const struct {
