@@ -31,6 +31,25 @@ std::filesystem::path GameSettings::DeviceFolder(const std::optional<std::string
     return folders ? folders->Root : std::filesystem::path();
 }
 
+Foundation::Subscription GameSettings::FollowVolumes(Engine::EngineInstance& engine,
+                                                    std::function<Settings::LocalSettingsService*()> settings,
+                                                    std::function<Audio::AudioManager*()> audio) {
+    return engine.Frame().Subscribe(
+        Engine::FrameSlot::ApplicationPresentation,
+        [settings = std::move(settings), audio = std::move(audio), applied = std::array<float, 3>{-1.0F, -1.0F, -1.0F},
+         to = static_cast<const void*>(nullptr)]() mutable {
+            auto* service = settings ? settings() : nullptr;
+            auto* output = audio ? audio() : nullptr;
+            if (service == nullptr || service->IsDisposed() || output == nullptr || output->IsDisposed()) return;
+            const auto current = service->Current();
+            const std::array<float, 3> volumes{current.MasterVolume, current.MusicVolume, current.SfxVolume};
+            if (volumes == applied && output == to) return;
+            output->SetVolumes(volumes[0], volumes[1], volumes[2]);
+            applied = volumes;
+            to = output;
+        });
+}
+
 GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& root, Audio::AudioManager* audio,
                            Targets targets, std::shared_ptr<Settings::LocalSettingsService> shared)
     : _engine(engine),

@@ -18,6 +18,7 @@
 // key-value store in the profile's folder (DeviceFolder), so the next run starts with them.
 // Main thread only.
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -65,6 +66,13 @@ public:
     // (--pwk-profile=, or the profile the lobby and the development windows play when none is named); else, for a
     // store started without a profile, GamePlayerIdentity::DefaultProfiles. So two profiles never share the file.
     // Empty with `error` when the profile has no folder (an invalid name, no home folder).
+    // Each frame, the volumes of the service `settings` gives (the lobby's, whose panel has no audio of its own) reach
+    // the audio `audio` gives when they changed, so the volumes of an earlier run come back with the lobby's music.
+    // Either getter may answer null (nothing then); a disposed service or audio is left alone.
+    static Foundation::Subscription FollowVolumes(Engine::EngineInstance& engine,
+                                                  std::function<Settings::LocalSettingsService*()> settings,
+                                                  std::function<Audio::AudioManager*()> audio);
+
     static std::filesystem::path DeviceFolder(const std::optional<std::string>& profile,
                                               const std::filesystem::path& profileDirectory, std::string& error);
 

@@ -232,6 +232,24 @@ TEST_F(GameSettingsTest, WhatThePanelSetIsSavedOnEveryWayOut) {
     }
 }
 
+// The lobby's panel has no audio of its own: the application's audio follows the lobby's record, the volumes an
+// earlier run kept from the lobby's start on, and each change after.
+TEST_F(GameSettingsTest, TheApplicationsAudioFollowsTheLobbysVolumes) {
+    _settings.reset();
+    _storage.Write(R"({"version":1,"mobilePowerProfile":1,"masterVolume":0.3,"musicVolume":0.4,"sfxVolume":0.5})");
+    auto lobby = LobbySettings();
+    const auto follow = GameSettings::FollowVolumes(
+        _engine, [&lobby] { return lobby.get(); }, [this] { return _audio.get(); });
+    _driver.Frame();
+    EXPECT_FLOAT_EQ(_audio->MasterVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(_audio->MusicVolume(), 0.4f);
+    EXPECT_FLOAT_EQ(_audio->SfxVolume(), 0.5f);
+    lobby->Set(Settings::SettingKey::MusicVolume, 0.2f);
+    _driver.Frame();
+    EXPECT_FLOAT_EQ(_audio->MusicVolume(), 0.2f);
+    lobby->Dispose();
+}
+
 // The engine's store lives in the folder of the profile the window plays: the one --pwk-profile-dir= names, else the
 // named profile's own, else (a store started without a profile) the profiles' folder. Two profiles never share it.
 TEST(GameSettingsFolder, IsTheProfilesOwn) {

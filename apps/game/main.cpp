@@ -572,6 +572,16 @@ int main(int argc, char** argv) {
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     // The packaged sounds and the scenes' music, heard through the backend's mixer.
     const Apps::Game::GameAudio sounds(engine, bridge, backend);
+    // The lobby's settings panel has no audio of its own: the application's audio follows the lobby's volumes.
+    Foundation::Subscription lobbyVolumes;
+    if (lobby) {
+        lobbyVolumes = Apps::Game::GameSettings::FollowVolumes(
+            engine, [&lobby] { return lobby->DeviceSettings().get(); },
+            [&engine]() -> Audio::AudioManager* {
+                auto* runtime = Runtime::GameRuntimeBehaviour::Instance(engine);
+                return runtime != nullptr ? runtime->Audio() : nullptr;
+            });
+    }
     std::optional<Apps::Game::GameEffectCapture> effectShots;
     if (parsed->EffectShots) effectShots.emplace(engine, backend, *parsed->EffectShots);
     std::optional<Apps::Game::GameLookCapture> lookShots;
