@@ -30,8 +30,8 @@
 // at a time may use (the lobby takes it as it starts, a development start-up mode as its window opens); a second one is refused and told to pick another profile (in
 // the lobby, on its screen for a moment, then the game ends). The mouse is captured while playing; Escape frees
 // it for the HUD's buttons. The settings launcher (设置) opens the settings panel: field of view,
-// sensitivity, inverted look, volumes, quality and the rest, applied at once; Escape backs out
-// of it to play. A joining window the host refuses (other content, such as another
+// sensitivity, inverted look, volumes, quality and the rest, applied at once and kept in the
+// profile's folder (key-values.json) for the next run; Escape backs out of it to play. A joining window the host refuses (other content, such as another
 // --pwk-day-seconds=) stops trying and says why on the screen and in the terminal. The store
 // runs on with the window in the background; closing it, SIGTERM or SIGINT end the game
 // cleanly: the store leaves first (game_departure.hpp; a failed save asks 重试 or 留在房间, and staying keeps
