@@ -64,6 +64,10 @@ TEST_F(RoomPlayersPanelTest, TheHostsTogglesFollowTheReplicaAndOnlyTheHostManage
         [&](const std::string& id, bool wanted) { requests.emplace_back(id, wanted); });
     Present("h");
     EXPECT_EQ(Part<Engine::TextLabel>("Frame/Count").Text(), "3 / 5");
+    // A room of four seats counts against its four, not the panel's five rows.
+    Panel().SetCapacity(4);
+    Present("h");
+    EXPECT_EQ(Part<Engine::TextLabel>("Frame/Count").Text(), "3 / 4");
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Object("Frame/Rows/Row " + std::to_string(i)).ActiveSelf(), i < 3) << i;
     EXPECT_EQ(Part<Engine::TextLabel>(Row(2, "Name")).Text(), "玩家") << "a blank name";
     EXPECT_TRUE(Object(Row(0, "Host")).ActiveSelf());

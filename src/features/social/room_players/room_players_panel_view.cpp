@@ -165,7 +165,8 @@ void RoomPlayersPanelView::Present(const std::vector<Shared::RoomPlayerInfo>& pl
                                    std::string_view hostId, const RoomPlayerReplica* permissions, bool ready,
                                    bool pending) {
     if (!IsInitialized()) return;
-    _parts.Count->SetText(std::to_string(players.size()) + " / " + std::to_string(_rows.size()));
+    const std::size_t seats = _capacity > 0 ? std::min(_capacity, _rows.size()) : _rows.size();
+    _parts.Count->SetText(std::to_string(players.size()) + " / " + std::to_string(seats));
     const bool localIsHost = !localId.empty() && localId == hostId;
     const bool mayManage = localIsHost && ready && !pending;
     bool targetPresent = false;

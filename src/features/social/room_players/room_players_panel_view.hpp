@@ -115,6 +115,8 @@ public:
     // Fills the rows from the room's players (at most as many as there are rows; the session passes the host
     // first): `permissions` answers who may sell (none: nobody but the host); the host's controls are usable
     // only on the host's device while `ready` and not `pending`.
+    // The count reads the players against `capacity`, the seats of the room (0: as many as there are rows).
+    void SetCapacity(std::size_t capacity) noexcept { _capacity = capacity; }
     void Present(const std::vector<Shared::RoomPlayerInfo>& players, std::string_view localId,
                  std::string_view hostId, const RoomPlayerReplica* permissions, bool ready, bool pending);
     // The room buttons: invite when available and not a local-network room, copy when available (its label
@@ -166,6 +168,7 @@ private:
 
     RoomPlayersPanelParts _parts;
     std::vector<Row> _rows;
+    std::size_t _capacity = 0;
     std::shared_ptr<const RoomPlayerAvatarSource> _source;
     std::optional<std::string> _kickTarget;
     bool _leaving = false;

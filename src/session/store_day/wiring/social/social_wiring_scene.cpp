@@ -163,6 +163,10 @@ void SocialWiring::PresentRoomPlayers() {
         return;
     }
     const auto& router = _session.Router();
+    // The room's seats, as its launch options give them.
+    const auto* composition = _session.Composition();
+    const auto& options = composition != nullptr ? composition->Options() : nullptr;
+    panel->SetCapacity(options ? static_cast<std::size_t>(std::max(options->MaxPlayers, 0)) : 0);
     panel->Present(CaptureRoomPlayers(), _session.LocalPlayerId(), router ? router->AuthorityPlayerId() : "",
                    _players.get(), ClientReady(), _roomActionPending);
 }
