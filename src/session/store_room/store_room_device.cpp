@@ -218,6 +218,17 @@ void StoreRoomDevice::BindComposition(std::shared_ptr<Runtime::RuntimeCompositio
     for (auto* contributor : _contributors) {
         contributor->BindRuntime(binding);
     }
+    if (auto* client = Inventory() ? Inventory()->Client() : nullptr) {
+        // Every drop says where the local player's last pose sent put it, so the host judges the drop from there.
+        client->SetLocalPlayerPosition(
+            [poses = _player.PoseBridge()]() -> std::optional<Features::Inventory::Shared::InventoryPositionDto> {
+                const auto& at = poses->LastSentPosition();
+                if (!at) {
+                    return std::nullopt;
+                }
+                return Features::Inventory::Shared::InventoryPositionDto{(*at)[0], (*at)[1], (*at)[2]};
+            });
+    }
 }
 
 void StoreRoomDevice::BindConstructionMode(Construction::Mode::IConstructionModeScene& scene,

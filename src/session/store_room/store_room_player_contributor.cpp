@@ -11,6 +11,7 @@ void StoreRoomPoseBridge::Retarget(Features::Player::Shared::IPlayerPoseReplicat
                                    bool sends) noexcept {
     _target = bridge;
     _sends = sends;
+    _lastSent.reset();
 }
 
 Foundation::Event<const Features::Player::Shared::RemotePlayerPoseFrame&>& StoreRoomPoseBridge::RemotePoseReceived() {
@@ -24,6 +25,7 @@ Foundation::Event<const std::string&>& StoreRoomPoseBridge::RemotePlayerRemoved(
 void StoreRoomPoseBridge::SubmitLocalPose(const Features::Player::Shared::PlayerPoseFrame& pose) {
     if (_target != nullptr && _sends) {
         _target->SubmitLocalPose(pose);
+        _lastSent = std::array<float, 3>{pose.PositionX, pose.PositionY, pose.PositionZ};
     }
 }
 

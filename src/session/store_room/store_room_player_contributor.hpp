@@ -8,8 +8,10 @@
 // players themselves (the local player, the other players drawn from their
 // poses) are the scene's, bound by the device with the scene.
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/foundation/event.hpp"
@@ -34,10 +36,14 @@ public:
     bool IsReady() const override { return _target != nullptr && _target->IsReady(); }
     void SubmitLocalPose(const Features::Player::Shared::PlayerPoseFrame& pose) override;
     std::uint32_t LastLocalSequence() const override { return _target != nullptr ? _target->LastLocalSequence() : 0; }
+    // Where the last local pose sent put the player (x, y, z); none before one, after a retarget or while the
+    // local poses are dropped.
+    const std::optional<std::array<float, 3>>& LastSentPosition() const noexcept { return _lastSent; }
 
 private:
     Features::Player::Shared::IPlayerPoseReplicationBridge* _target = nullptr;
     bool _sends = true;
+    std::optional<std::array<float, 3>> _lastSent;
     Foundation::Event<const Features::Player::Shared::RemotePlayerPoseFrame&> _noPoses;
     Foundation::Event<const std::string&> _noRemovals;
 };

@@ -139,6 +139,9 @@ bool InventoryClientRuntime::TryDrop(std::string_view requestId, std::string_vie
     request.ExpectedCarryRevision = LocalCarryRevision();
     request.Position = position;
     request.Rotation = rotation;
+    if (_localPlayerPosition) {
+        request.PlayerPosition = _localPlayerPosition();
+    }
     return Submit(InventoryWireContract::DropCommandTypeId, request);
 }
 

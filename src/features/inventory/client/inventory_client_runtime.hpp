@@ -59,6 +59,11 @@ public:
     const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
     void SetLocalPlayerId(std::string playerId) { _localPlayerId = std::move(playerId); }
 
+    // Where the local player stands now (its latest pose), sent with every drop so the host judges the drop from
+    // there; none, or none given: drops claim no position (the host then uses the player's last pose it has).
+    using PlayerPositionFunction = std::function<std::optional<Shared::InventoryPositionDto>()>;
+    void SetLocalPlayerPosition(PlayerPositionFunction position) { _localPlayerPosition = std::move(position); }
+
     // The slot count of the cart the local player drives; none means no cart (0).
     void SetDrivenCartCapacity(CartCapacityFunction capacity) { _drivenCartCapacity = std::move(capacity); }
     std::int32_t DrivenCartCapacity() const;
@@ -144,6 +149,7 @@ private:
     std::shared_ptr<Pellowick::Client::Entry::ClientEntry> _client;
     std::shared_ptr<InventoryReplica> _replica;
     std::string _localPlayerId;
+    PlayerPositionFunction _localPlayerPosition;
     CartCapacityFunction _drivenCartCapacity;
     StockingProfileFunction _profileForPlayer;
     std::shared_ptr<Foundation::Scheduling::IMonotonicClock> _platformClock;

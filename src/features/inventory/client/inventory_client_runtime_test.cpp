@@ -547,9 +547,9 @@ TEST_F(InventoryClientRuntimeTest, RequestsCarryTheRevisionsTheReplicaShows) {
     const auto& sent = authority.Inbox;
     EXPECT_EQ(*Decode<PickupInventoryRequestDto>(sent[0].Payload),
               (PickupInventoryRequestDto{"q.1", "box.col.5", 1, 2}));
-    DropInventoryRequestDto drop{"", true, "q.2", "box.held", 4, 2, {1, 2, 3}, {0, 1, 0, 0}};
-    EXPECT_EQ(*Decode<DropInventoryRequestDto>(sent[1].Payload), drop);
-    DropInventoryRequestDto store{"rack.1.slot.2", false, "q.3", "box.held", 4, 2, {}, {}};
+    DropInventoryRequestDto drop{"", true, "q.2", "box.held", 4, 2, {1, 2, 3}, {0, 1, 0, 0}, std::nullopt};
+    EXPECT_EQ(*Decode<DropInventoryRequestDto>(sent[1].Payload), drop) << "no position of the player given: none said";
+    DropInventoryRequestDto store{"rack.1.slot.2", false, "q.3", "box.held", 4, 2, {}, {}, std::nullopt};
     EXPECT_EQ(*Decode<DropInventoryRequestDto>(sent[2].Payload), store);
     EXPECT_EQ(*Decode<RestockInventoryRequestDto>(sent[3].Payload),
               (RestockInventoryRequestDto{"q.4", std::string("box.held"), "shelf.1", std::string("lane.1"), 4, 3, 2}));
@@ -568,6 +568,15 @@ TEST_F(InventoryClientRuntimeTest, RequestsCarryTheRevisionsTheReplicaShows) {
     ASSERT_EQ(authority.Inbox.size(), 1u);
     EXPECT_EQ(*Decode<DisposeBoxRequestDto>(authority.Inbox[0].Payload),
               (DisposeBoxRequestDto{true, "q.8", "", "bin.1", 0, 1}));
+
+    // A drop says where the local player stands now.
+    runtime.SetLocalPlayerPosition([] { return std::optional(InventoryPositionDto{4, 0, 5}); });
+    ASSERT_TRUE(runtime.TryDrop("q.9", "box.held", {5, 0, 5}, {0, 0, 0, 1}, false));
+    authority.Inbox.clear();
+    authority.Receive();
+    ASSERT_EQ(authority.Inbox.size(), 1u);
+    EXPECT_EQ(Decode<DropInventoryRequestDto>(authority.Inbox[0].Payload)->PlayerPosition,
+              (InventoryPositionDto{4, 0, 5}));
 }
 
 TEST_F(InventoryClientRuntimeTest, RequestsAreRefusedForWhatTheReplicaDoesNotShow) {

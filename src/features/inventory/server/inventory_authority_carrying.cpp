@@ -232,6 +232,22 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanToolPickup(const std::string
     return Accept(std::move(commit), StoreCarryAndTool(nextCarry, nextTool));
 }
 
+bool InventoryAuthorityRuntime::IsWithinDropReach(std::string_view playerId,
+                                                  const Shared::DropInventoryRequestDto& request) const {
+    if (IsNear(playerId, request.Position, InventoryWireContract::MaximumDropDistance)) {
+        return true;
+    }
+    const auto& claim = request.PlayerPosition;
+    if (!claim || !IsNear(playerId, claim, InventoryWireContract::MaximumDropDistance)) {
+        return false;
+    }
+    const double dx = static_cast<double>(request.Position.X) - claim->X;
+    const double dy = static_cast<double>(request.Position.Y) - claim->Y;
+    const double dz = static_cast<double>(request.Position.Z) - claim->Z;
+    const double reach = ClaimedDropReach;
+    return dx * dx + dy * dy + dz * dz <= reach * reach;
+}
+
 AuthorityCommandPlan InventoryAuthorityRuntime::PlanDrop(
     const std::string& sender, const std::optional<Shared::DropInventoryRequestDto>& request) {
     if (!request) {
@@ -242,7 +258,8 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanDrop(
     const bool toSlot = !request->BoxStorageSlotId.empty();
     const auto rotation = TryNormalize(request->Rotation);
     if (!ValidRequest(request->RequestId) || !ValidStableId(request->EntityId) || !Finite(request->Position) ||
-        !rotation || (toSlot && request->ReturnToStorage) || (toSlot && isTool)) {
+        (request->PlayerPosition && !Finite(request->PlayerPosition)) || !rotation ||
+        (toSlot && request->ReturnToStorage) || (toSlot && isTool)) {
         return Invalid();
     }
     if (isTool) {
@@ -267,7 +284,7 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanDrop(
     if (toSlot) {
         return PlanStoreBox(sender, *request, carry, box, fromCart);
     }
-    if (!IsNear(sender, request->Position, InventoryWireContract::MaximumDropDistance)) {
+    if (!IsWithinDropReach(sender, *request)) {
         return Denied("Drop position is too far from the player.");
     }
     if (!CanIncrement({carry.Revision, box.Revision})) {
@@ -315,7 +332,7 @@ AuthorityCommandPlan InventoryAuthorityRuntime::PlanToolDrop(const std::string& 
         if (!IsNear(sender, position, Reach)) {
             return Denied("Player is too far from the tool storage anchor.");
         }
-    } else if (!IsNear(sender, request.Position, InventoryWireContract::MaximumDropDistance)) {
+    } else if (!IsWithinDropReach(sender, request)) {
         return Denied("Drop position is too far from the player.");
     }
     if (!CanIncrement({carry.Revision, tool.Revision})) {

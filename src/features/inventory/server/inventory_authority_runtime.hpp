@@ -72,6 +72,8 @@ public:
     static constexpr double MaximumWorldPositionMagnitude = 10000.0;
     // A loose box whose live position is lower than this has fallen out of the world.
     static constexpr float WorldFloorBound = -10.0f;
+    // How far from the position a drop request claims its player stood it may land (IsWithinDropReach).
+    static constexpr float ClaimedDropReach = 3.0f;
     // Bytes of a request id that a client command carries, and of one that a feature or the host makes.
     static constexpr std::size_t MaximumCommandRequestIdBytes = 64;
     static constexpr std::size_t MaximumSystemRequestIdBytes = 128;
@@ -442,6 +444,11 @@ public:
     bool IsNear(std::string_view playerId, const std::optional<InventoryPositionDto>& target, float maximum) const;
     bool IsNear(std::string_view playerId, const std::optional<Shared::PhysicsPositionDto>& target,
                 float maximum) const;
+    // A drop into the world lands within MaximumDropDistance of the player's known position, or within
+    // ClaimedDropReach of the position the request says its player stood at, when that claim itself lies within
+    // MaximumDropDistance of the known position (a known pose older than the request does not refuse a drop at the
+    // player's feet; a claim never reaches further than ClaimedDropReach past the known position's reach).
+    bool IsWithinDropReach(std::string_view playerId, const Shared::DropInventoryRequestDto& request) const;
     PlayerCarryStateDto GetCarry(std::string_view playerId) const;
 
     // The rejection builders and the commit building every plan ends with.

@@ -266,6 +266,45 @@ TEST_F(InventoryCarryingTest, DropReachesExactlyTenMetres) {
     EXPECT_EQ(authority->GetCarry("p1"), *commit.CarrySlot);
 }
 
+// A drop that says where its player stood (the player's own latest pose) is judged from there: a known position
+// a few steps behind does not refuse a box put down at the player's feet, yet the claim is believed only within a
+// drop's reach of the known position, and a claimed drop lands within a hand's reach of it.
+TEST_F(InventoryCarryingTest, ADropIsJudgedFromWhereItsPlayerSaysItStoodNearItsKnownPosition) {
+    struct Case {
+        const char* Name;
+        std::optional<InventoryPositionDto> Claim;  // the known position is the origin
+        InventoryPositionDto At;
+        bool Accepted;
+    };
+    const std::vector<Case> cases{
+        {"at the feet of a player the known pose lags behind", InventoryPositionDto{9.0f, 0.0f, 0.0f},
+         {11.0f, 0.0f, 0.0f}, true},
+        {"further from the claim than a hand reaches", InventoryPositionDto{9.0f, 0.0f, 0.0f}, {12.5f, 0.0f, 0.0f},
+         false},
+        {"a claim beyond the known position's reach", InventoryPositionDto{10.5f, 0.0f, 0.0f}, {11.0f, 0.0f, 0.0f},
+         false},
+        {"a claim far away (a teleport)", InventoryPositionDto{40.0f, 0.0f, 0.0f}, {40.0f, 0.0f, 0.0f}, false},
+        {"no claim: the known position alone", std::nullopt, {11.0f, 0.0f, 0.0f}, false},
+        {"a claim elsewhere keeps the known position's reach", InventoryPositionDto{0.0f, 0.0f, -9.0f},
+         {6.0f, 8.0f, 0.0f}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Build(SmallWorld());
+        ASSERT_TRUE(Pickup("p1", "box.loose").Accepted());
+        auto request = DropRequest("p1", "box.loose", c.At);
+        request.PlayerPosition = c.Claim;
+        const auto answer = Drop("p1", request);
+        if (c.Accepted) {
+            ASSERT_TRUE(answer.Accepted()) << answer.Result.Reason;
+            EXPECT_EQ(answer.Inventory().at(0).Box->Position().X, c.At.X);
+        } else {
+            ExpectRejected(answer, AuthorityCommandRejection::PermissionDenied,
+                           "Drop position is too far from the player.");
+        }
+    }
+}
+
 TEST_F(InventoryCarryingTest, BoxSimulationHostTakesDroppedBoxesAndPersistentTools) {
     authority->ConfigureHostBoxPhysics("p3");
     EXPECT_EQ(FindBox("box.loose")->PhysicsOwnerPlayerId(), "p3");  // resting freely

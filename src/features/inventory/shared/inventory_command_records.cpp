@@ -26,7 +26,8 @@ const Mapping::RecordMap<DropInventoryRequestDto>& WireMapping(Mapping::Tag<Drop
                                 .Add<&T::ExpectedEntityRevision>("erev")
                                 .Add<&T::ExpectedCarryRevision>("crev")
                                 .Add<&T::Position>("pos")
-                                .Add<&T::Rotation>("rot");
+                                .Add<&T::Rotation>("rot")
+                                .Add<&T::PlayerPosition>("ppos", FieldRule::OmitWhenDefault);
     return map;
 }
 

@@ -37,6 +37,9 @@ struct DropInventoryRequestDto {
     std::uint32_t ExpectedCarryRevision = 0;   // "crev"
     InventoryPositionDto Position;             // "pos"
     InventoryRotationDto Rotation;             // "rot"
+    // "ppos", left out when none: where the dropping player stood as it asked (its own latest pose), which the
+    // host judges the drop from when it is near the player's known position; none (older clients): that position.
+    std::optional<InventoryPositionDto> PlayerPosition;
 
     const std::string& BoxEntityId() const noexcept { return EntityId; }
     void SetBoxEntityId(std::string id) { EntityId = std::move(id); }

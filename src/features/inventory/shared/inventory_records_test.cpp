@@ -148,6 +148,10 @@ TEST(InventoryRecordsJsonTest, CommandPayloads) {
     ASSERT_TRUE(sparseDrop);
     EXPECT_EQ(sparseDrop->BoxEntityId(), "box.1");
     EXPECT_EQ(sparseDrop->Rotation, InventoryRotationDto{}) << "a missing rotation is the identity";
+    EXPECT_FALSE(sparseDrop->PlayerPosition) << "an older client's drop claims no position";
+    drop.PlayerPosition = InventoryPositionDto{1, 2, 3};
+    ExpectJson(drop, R"({"boxSlot":"","store":false,"rid":"","eid":"","erev":0,"crev":0,)"
+                     R"("pos":{"x":0,"y":0,"z":0},"rot":{"x":0,"y":0,"z":0,"w":1},"ppos":{"x":1,"y":2,"z":3}})");
 
     ExpectJson(RestockInventoryRequestDto{"r", std::nullopt, "shelf.1", std::nullopt, 1, 2, 3},
                R"({"rid":"r","shelf":"shelf.1","brev":1,"lrev":2,"crev":3})");
