@@ -171,6 +171,16 @@ void CashierModeController::TickEntryDrop() {
     }
 }
 
+void CashierModeController::OnEntryDropResult(
+    const Pellowick::Client::Entry::ClientCommandResultNotification& notification) {
+    // The host's refusal is said at once, not when the wait for the empty hand runs out.
+    if (!_waitingForEntryDrop || notification.Result.Status != Networking::Protocol::CommandResultStatus::Rejected) {
+        return;
+    }
+    _waitingForEntryDrop = false;
+    _stage.ShowErrorTip(Texts::DropFailed);
+}
+
 void CashierModeController::HandlePresentationTick(float deltaSeconds) {
     const double delta = deltaSeconds > 0.0f ? static_cast<double>(deltaSeconds) : 0.0;
     if (_drawerSoundPending) {

@@ -139,6 +139,8 @@ private:
     void OnLeaseResult(const Pellowick::Client::Entry::ClientCommandResultNotification& notification);
     void OnScanResult(const Pellowick::Client::Entry::ClientCommandResultNotification& notification);
     void OnOpenResult(const Pellowick::Client::Entry::ClientCommandResultNotification& notification);
+    // A drop of this client refused while the entry waits for the hand to empty: the wait ends with the tip.
+    void OnEntryDropResult(const Pellowick::Client::Entry::ClientCommandResultNotification& notification);
 
     std::string NewId() const;
 

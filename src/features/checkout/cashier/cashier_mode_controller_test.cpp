@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "features/checkout/cashier/cashier_fakes_for_tests.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/checkout/cashier/cashier_mode_controller.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
@@ -224,6 +225,23 @@ TEST_F(CashierModeTest, AHeldItemIsPutDownBeforeEntering) {
     EXPECT_FALSE(controller.EnterCheckout());
     EXPECT_EQ(stage.Tips, (std::vector<std::string>{"附近没有放下物品的位置，请移到空处再收银。",
                                                     "物品暂时无法放下，请稍后重试。"}));
+}
+
+TEST_F(CashierModeTest, TheHostsRefusalOfTheEntryDropIsSaidAtOnce) {
+    stage.DropStart = EntryDropStart::Dropping;
+    ASSERT_TRUE(controller.EnterCheckout());
+    Pellowick::Client::Entry::ClientCommandResultNotification drop;
+    drop.Command.CommandTypeId = Features::Inventory::Shared::InventoryWireContract::DropCommandTypeId;
+    drop.Result.Status = CommandResultStatus::Accepted;
+    controller.HandleCommandCompleted(drop);
+    EXPECT_TRUE(controller.IsWaitingForEntryDrop()) << "accepted: the hand empties with its commit";
+    drop.Result.Status = CommandResultStatus::Rejected;
+    controller.HandleCommandCompleted(drop);
+    EXPECT_FALSE(controller.IsWaitingForEntryDrop());
+    EXPECT_FALSE(controller.IsInCheckout());
+    EXPECT_EQ(stage.Tips, (std::vector<std::string>{"物品暂时无法放下，请稍后重试。"}));
+    controller.HandleCommandCompleted(drop);
+    EXPECT_EQ(stage.Tips.size(), 1u) << "a refusal outside the entry says nothing";
 }
 
 TEST_F(CashierModeTest, NobodyTakesAStationThatHasAnOwner) {

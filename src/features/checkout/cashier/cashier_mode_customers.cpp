@@ -8,6 +8,7 @@
 #include "features/checkout/cashier/cashier_texts.hpp"
 #include "features/checkout/cashier/checkout_money.hpp"
 #include "features/checkout/shared/checkout_json.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/store_day/client/checkout_requests.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
@@ -267,6 +268,9 @@ void CashierModeController::HandleCommandCompleted(const ClientCommandResultNoti
             return;
         case Contract::CheckoutPaymentInteractionCommandTypeId:
             OnOpenResult(notification);
+            return;
+        case Features::Inventory::Shared::InventoryWireContract::DropCommandTypeId:
+            OnEntryDropResult(notification);
             return;
         default:
             return;
