@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -216,6 +218,37 @@ TEST_F(ServiceTest, AFailedSaveIsShownAndRetriedEveryFiveSeconds) {
     service->Dispose();  // saves what is pending
     EXPECT_FALSE(service->IsDirty());
     EXPECT_THROW(service->Set(SettingKey::SfxVolume, 0.1f), Foundation::ObjectDisposedError);
+}
+
+// Every setting, none at its default and the numbers not short in decimal, comes back exactly from the file the
+// engine's store writes: a next process (a new store over the same file) reads the record that was set.
+TEST(LocalSettingsFile, EverySettingComesBackExactlyFromTheFile) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pwk-settings-XXXXXX").string();
+    const std::filesystem::path folder = ::mkdtemp(pattern.data());
+    const auto file = folder / "key-values.json";
+    LocalSettingsData set;
+    {
+        Engine::FileKeyValueStore store(file);
+        KeyValueSettingsStorage storage(store);
+        LocalSettingsService service(&storage, [](const LocalSettingsData&) {});
+        const std::vector<std::pair<SettingKey, float>> changes = {
+            {SettingKey::FieldOfView, 61.123456f},    {SettingKey::Quality, 2.0f},
+            {SettingKey::FrameRate, 90.0f},           {SettingKey::MasterVolume, 0.123456789f},
+            {SettingKey::MusicVolume, 0.01f},         {SettingKey::SfxVolume, 0.0f},
+            {SettingKey::TouchSensitivity, 2.71828f}, {SettingKey::MouseSensitivity, 0.3f},
+            {SettingKey::InvertY, 1.0f},              {SettingKey::LobbyMotion, 0.0f},
+            {SettingKey::JoystickType, 2.0f},         {SettingKey::DisplayDistance, 0.0f}};
+        for (const auto& [key, value] : changes) service.Set(key, value);
+        set = service.Current();
+        service.Save();
+    }
+    Engine::FileKeyValueStore reread(file);
+    KeyValueSettingsStorage storage(reread);
+    LocalSettingsService next(&storage, [](const LocalSettingsData&) {});
+    EXPECT_EQ(next.Current(), set);
+    EXPECT_FALSE(next.IsDirty());
+    next.Dispose();
+    std::filesystem::remove_all(folder);
 }
 
 TEST(EngineSettingsOutputTest, AppliesQualityWithinTheEnginesLevelsFrameRateAndVolumes) {
