@@ -32,22 +32,34 @@ using Construction::Shared::OutdoorConstruction;
 using Engine::Vec3;
 using Features::StoreDay::Shared::StoreDayPhase;
 
+// The packaged content over the tables' own business day (480 s). A passer-by's reaction is rolled from the visit
+// and the host's random salt: in a 60 s day about fourteen passers-by come by the stall, and at the packaged odds
+// (60 % respond, 35 % of those pay) none of them pays in about one day of thirty, so the store closes and releases
+// the stall first. The street sends a pedestrian every few seconds whatever the day's length: the whole day brings
+// many more than the test waits for.
+const StoreRoomContent& LongDay() {
+    static const StoreRoomContent content = LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, 0);
+    return content;
+}
+
 class StoreRoomBeggingTest : public Engine::Testing::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        room = std::make_unique<Testing::Room>(directory, false, Testing::TestSaveProtection(), false, 1,
-                                               StoreRoomSettings::NewStoreStart{}, true);
+        StoreRoomSettings settings;
+        settings.BossCalls = true;
+        settings.SaveDirectory = directory;
+        settings.SaveProtection = Testing::TestSaveProtection();
+        room = std::make_unique<Testing::Room>(LongDay(), std::move(settings));
         // Each scene shows its own device's buildings.
-        hostScene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Testing::Packaged(),
-                                        room->Host->Construction().Replica());
+        hostScene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), LongDay(), room->Host->Construction().Replica());
         room->Host->BindScene(_engine, _engine.Scenes().ActiveScene(), MotionOf(*hostScene));
         guest = &room->Join();
         room->GrantSelling();
         guestEngine.Scenes().Register("Main", [](Engine::Scene) {});
         guestEngine.Start("Main");
-        guestScene = BuildStoreRoomScene(guestEngine.Scenes().ActiveScene(), Testing::Packaged(),
-                                         guest->Construction().Replica());
+        guestScene =
+            BuildStoreRoomScene(guestEngine.Scenes().ActiveScene(), LongDay(), guest->Construction().Replica());
         guestScene->UiRoot->Initialize({});
         auto motion = MotionOf(*guestScene);
         motion.Surface = nullptr;
@@ -184,11 +196,20 @@ TEST_F(StoreRoomBeggingTest, AGuestBuildsAStallSitsAtItWritesItsSignAndTakesADon
     ASSERT_TRUE(Step([&] { return hostScene->Begging->Stall(stallId)->Parts().SignLines[0]->Text() == "今天开张"; }, 2.0));
     EXPECT_EQ(stall->Parts().SignLines[0]->Text(), "今天开张");
 
-    // Passers-by walk past; one drops money in the bowl (the packaged odds), credited to the store's cash.
-    ASSERT_TRUE(Step([&] { return begging.Replica()->CaptureStall(stallId).ReceivedCents > 0; }, 300.0))
-        << "no passer-by gave anything; the stall's owner is '"
-        << room->Host->Store()->Begging().Replica()->CaptureStall(stallId).Owner << "', its revision "
-        << room->Host->Store()->Begging().Replica()->CaptureStall(stallId).Revision;
+    // Passers-by walk past; one drops money in the bowl (the packaged odds), credited to the store's cash. A stall
+    // released first says why: the store closed (its phase), the site gone, or the player knocked down or away.
+    const auto released = [&] {
+        const auto day = room->Host->Store()->Replica()->Capture();
+        const auto host = room->Host->Store()->Begging().Replica()->CaptureStall(stallId);
+        return "no passer-by gave anything; the stall's owner is '" + host.Owner + "', its revision " +
+               std::to_string(host.Revision) + "; the store's phase " + std::to_string(static_cast<int>(day.Phase)) +
+               (day.AdmissionsPaused ? " (admissions paused)" : "") + ", its stall site " +
+               (room->Host->Construction().Replica()->Instances().contains(stallId) ? "standing" : "gone") +
+               ", the guest " + (begging.IsSeated() ? "seated" : "not seated") + " at " +
+               std::to_string(glm::length(avatar->GetTransform().Position() - stall->Parts().OperatorAnchor->Position())) +
+               " m from its seat";
+    };
+    ASSERT_TRUE(Step([&] { return begging.Replica()->CaptureStall(stallId).ReceivedCents > 0; }, 300.0)) << released();
     const auto received = begging.Replica()->CaptureStall(stallId).ReceivedCents;
     EXPECT_GE(received, room->Host->Store()->StoreBalance().Begging.MinimumDonationCents);
     EXPECT_TRUE(Step([&] { return stall->Parts().Money->TotalCents() == received; }, 5.0)) << "the coins are shown";

@@ -91,6 +91,10 @@ struct Room {
     }
     // A room whose host has `host` as given (its save, slot and owner, its boss calls).
     explicit Room(StoreRoomSettings host) { Start(std::move(host), false); }
+    // The same over other content for every device (another day length, say), which outlives the room.
+    Room(const StoreRoomContent& content, StoreRoomSettings host) : _content(&content) {
+        Start(std::move(host), false);
+    }
 
     StoreRoomDevice& Join() {
         GuestDevice = JoinDevice(Guest);
@@ -169,7 +173,7 @@ struct Room {
 
 private:
     void Start(StoreRoomSettings settings, bool tapHost) {
-        Host = std::make_unique<StoreRoomDevice>(Packaged(), std::move(settings));
+        Host = std::make_unique<StoreRoomDevice>(*_content, std::move(settings));
         std::shared_ptr<Networking::Transport::IWireTransport> transport;
         if (tapHost) {
             HostTap = std::make_shared<Runtime::Testing::WireTapTransport>(Bench.DevelopmentNetwork()->CreateEndpoint(
@@ -187,11 +191,13 @@ private:
             [this](const std::function<bool()>& condition) { return StepUntil(condition); });
     }
 
+    const StoreRoomContent* _content = &Packaged();
+
     std::unique_ptr<StoreRoomDevice> JoinDevice(const std::string& playerId) {
         StoreRoomSettings settings;
         settings.Host = false;
         settings.PlayerId = playerId;
-        auto device = std::make_unique<StoreRoomDevice>(Packaged(), settings);
+        auto device = std::make_unique<StoreRoomDevice>(*_content, settings);
         auto composition = device->Compose(BenchRoom::Endpoint(Bench, playerId), Bench.Clock());
         Bench.AddKernel(playerId, composition->Kernel());
         Bench.StartAll();
