@@ -193,6 +193,23 @@ TEST_F(CheckpointCoordinatorTest, StopAndDrainEndAPendingFlush) {
     EXPECT_TRUE(_coordinator.FlushAsync().IsCompletedSuccessfully());
 }
 
+TEST_F(CheckpointCoordinatorTest, AClosedWriterEndsSavingAndAFlushNotYetCaptured) {
+    _coordinator.Start();
+    _slot.AtBoundary = false;
+    auto flush = _coordinator.FlushAsync();
+    _writer->Close();
+    EXPECT_TRUE(_coordinator.IsSavingDisabled());
+    _slot.AtBoundary = true;
+    _coordinator.RequestCheckpoint();
+    _coordinator.Tick(20.0);
+    _dispatcher.RunPending();
+    EXPECT_TRUE(flush.IsCanceled());
+    EXPECT_EQ(ErrorText(flush), "Saving has been disabled.");
+    EXPECT_EQ(StoredRevision(), 0) << "nothing is captured once the writer is closed";
+    EXPECT_TRUE(_reported.empty());
+    EXPECT_TRUE(_coordinator.FlushAsync().IsCompletedSuccessfully());
+}
+
 TEST_F(CheckpointCoordinatorTest, DrainWaitsForTheWriteInFlightWithoutReportingIt) {
     _coordinator.Start();
     _slot.Store->Hold(true);

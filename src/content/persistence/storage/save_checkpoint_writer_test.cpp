@@ -163,5 +163,25 @@ TEST(SaveCheckpointWriterTest, AWriteInFlightOwnsWhatItTouches) {
     EXPECT_EQ(store->TryReadPrimary("slot-1").Status, SaveFileReadStatus::Read);
 }
 
+TEST(SaveCheckpointWriterTest, ClosingWaitsForTheWriteInFlightAndRefusesEveryLaterOne) {
+    Testing::CheckpointSlot slot;
+    auto writer = slot.MakeWriter();
+    slot.Store->Hold(true);
+    auto task = writer->SaveAsync(1);
+    std::thread release([store = slot.Store] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        store->Hold(false);
+    });
+    writer->Close();
+    release.join();
+    EXPECT_TRUE(task.IsCompletedSuccessfully()) << "the write was in the file when Close returned";
+    EXPECT_EQ(slot.Store->Writes(), 1);
+    EXPECT_TRUE(writer->IsClosed());
+    EXPECT_EQ(writer->LastSuccessfulRevision(), 1);
+    auto later = writer->SaveAsync(2);
+    EXPECT_EQ(ErrorText(later), "The checkpoint writer is closed.");
+    EXPECT_EQ(slot.Store->Writes(), 1);
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Persistence::Storage
