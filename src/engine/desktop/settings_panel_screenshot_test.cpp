@@ -64,7 +64,8 @@ protected:
         // As the game bakes them: its texts beside the common set, here the panel's.
         auto options = WindowOptions();
         options.Fonts.Texts = PreviewLabels();
-        options.Fonts.Texts.insert(options.Fonts.Texts.end(), {"触屏灵敏度", "兑换", "已到账"});
+        options.Fonts.Texts.insert(options.Fonts.Texts.end(), {"触屏灵敏度", "兑换", "已到账",
+                                                                std::string(Settings::SettingsPanelView::VolumeLockedText)});
         OpenWindow(std::move(options), "the engine_desktop.Screenshot test");
         if (IsSkipped() || HasFatalFailure()) {
             return;
@@ -254,6 +255,20 @@ TEST_F(SettingsPanelScreenshot, EveryLabelOfThePanelIsDrawnWithGlyphs) {
     const auto fallback = LabelRegion(Frame(), *sample);
     EXPECT_FALSE(drawn.empty());
     EXPECT_NE(drawn, fallback) << sample->Object().Name() << " '" << original << "' looks like fallback boxes";
+}
+
+// Without an audio output the sound page says why its sliders do not move, readably, under them.
+TEST_F(SettingsPanelScreenshot, LockedVolumeSlidersSayWhyOnTheSoundPage) {
+    _root->BindAudio(nullptr);
+    OpenPanel();
+    Settings::SettingsPanelView& view = *_presenter->Panel();
+    view.SelectTab(1);
+    const auto frame = Frame();
+    ASSERT_FALSE(frame.empty());
+    Save(frame, "settings-panel-volume-locked.png");
+    const std::set<std::string> shown = ExpectReadable(frame, "locked volumes");
+    EXPECT_TRUE(shown.contains(std::string(Settings::SettingsPanelView::VolumeLockedText)));
+    EXPECT_TRUE(shown.contains("总音量"));
 }
 
 TEST_F(SettingsPanelScreenshot, EveryPageIsLaidOutOnScreenWithReadableLabels) {
