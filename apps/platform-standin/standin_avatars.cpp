@@ -4,6 +4,9 @@
 #include <array>
 #include <cctype>
 
+#include "core/crypto/bytes.hpp"
+#include "core/crypto/hashing.hpp"
+
 namespace Quorvane::Pellowick::Online::Standin {
 namespace {
 
@@ -68,12 +71,8 @@ bool ValidOpenId(std::string_view id) {
     });
 }
 
-// Compares every byte, so the time taken tells nothing of how much of a guessed key was right.
-bool SameKey(std::string_view given, std::string_view key) noexcept {
-    if (given.size() != key.size()) return false;
-    unsigned char differ = 0;
-    for (std::size_t i = 0; i < key.size(); ++i) differ |= static_cast<unsigned char>(given[i] ^ key[i]);
-    return differ == 0;
+std::string Tag(std::string_view key, std::string_view openId) {
+    return Crypto::ToLowerHex(Crypto::HmacSha256(Crypto::AsBytes(key), Crypto::AsBytes(openId))).substr(0, StandinAvatars::TagDigits);
 }
 
 std::string Reply(std::string_view status, std::string_view type, std::string_view body) {
@@ -84,8 +83,8 @@ std::string Reply(std::string_view status, std::string_view type, std::string_vi
 }  // namespace
 
 std::string StandinAvatars::Address(std::uint16_t port, std::string_view key, std::string_view openId) {
-    return "http://127.0.0.1:" + std::to_string(port) + std::string(PathPrefix) + std::string(key) + "/" +
-           std::string(openId) + std::string(Suffix);
+    return "http://127.0.0.1:" + std::to_string(port) + std::string(PathPrefix) + std::string(openId) + "-" +
+           Tag(key, openId) + std::string(Suffix);
 }
 
 bool StandinAvatars::MayBeHttp(std::string_view firstBytes) noexcept {
@@ -101,11 +100,12 @@ std::string StandinAvatars::Answer(std::string_view head, std::string_view key,
     auto target = line.substr(4);
     target = target.substr(0, target.find(' '));
     if (!key.empty() && target.starts_with(PathPrefix) && target.ends_with(Suffix)) {
-        const auto rest = target.substr(PathPrefix.size(), target.size() - PathPrefix.size() - Suffix.size());
-        const auto slash = rest.find('/');
-        const auto given = rest.substr(0, slash);
-        const auto id = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (SameKey(given, key) && ValidOpenId(id) && known && known(id)) {
+        const auto name = target.substr(PathPrefix.size(), target.size() - PathPrefix.size() - Suffix.size());
+        const auto dash = name.rfind('-');
+        const auto id = dash == std::string_view::npos ? std::string_view() : name.substr(0, dash);
+        const auto given = dash == std::string_view::npos ? std::string_view() : name.substr(dash + 1);
+        if (ValidOpenId(id) && Crypto::ConstantTimeEquals(Crypto::AsBytes(given), Crypto::AsBytes(Tag(key, id))) && known &&
+            known(id)) {
             return Reply("200 OK", "image/png", Png(id));
         }
     }

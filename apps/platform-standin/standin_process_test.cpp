@@ -24,6 +24,7 @@
 #include "core/json/writer.hpp"
 #include "online/standin/standin_client.hpp"
 #include "online/standin/standin_wire.hpp"
+#include "standin_avatars.hpp"
 #include "standin_json.hpp"
 #include "standin_process_for_tests.hpp"
 #include "standin_service.hpp"
@@ -278,13 +279,15 @@ TEST(StandinProcess, TheImageHostServesEachAccountsAvatarOnTheWiresPort) {
         client.Call("login", Object({Field("account", Text("alice")), Field("token", Text("t-a"))}));
     ASSERT_TRUE(login.Ok) << login.Message;
     const auto alice = StandinService::OpenIdOf("alice");
-    // The address a signed-in caller gets carries the daemon's key before the open id.
+    // The address a signed-in caller gets carries a tag of the open id after it.
     const auto avatar = *StringMember(login.Body, "avatar");
     const auto origin = "http://127.0.0.1:" + std::to_string(daemon.Port);
-    ASSERT_TRUE(avatar.starts_with(origin + "/avatar/") && avatar.ends_with("/" + alice + ".png")) << avatar;
+    const auto named = origin + "/avatar/" + alice + "-";
+    ASSERT_TRUE(avatar.starts_with(named) && avatar.ends_with(".png")) << avatar;
     const auto path = avatar.substr(origin.size());
-    const auto key = path.substr(8, path.size() - 8 - alice.size() - 5);
-    ASSERT_FALSE(key.empty());
+    const auto tag = avatar.substr(named.size(), avatar.size() - named.size() - 4);
+    ASSERT_EQ(tag.size(), StandinAvatars::TagDigits);
+    EXPECT_LE(alice.size() + 1 + tag.size(), 64u) << "one name the game takes from the local image host";
 
     // The request may come in pieces, its first bytes split too.
     const auto served = HttpAsk(daemon.Port, {"GE", "T " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n", "\r\n"});
@@ -297,18 +300,20 @@ TEST(StandinProcess, TheImageHostServesEachAccountsAvatarOnTheWiresPort) {
     EXPECT_EQ(body.substr(16, 8), std::string("\0\0\0\x40\0\0\0\x40", 8)) << "64 x 64";
     EXPECT_NE(served.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos);
 
-    // Without the key every open id is answered alike, known or not.
-    std::string wrongKey = key;
-    wrongKey.back() = wrongKey.back() == '0' ? '1' : '0';
+    // Without its tag every open id is answered alike, known or not; a tag is its open id's only.
+    std::string wrongTag = tag;
+    wrongTag.back() = wrongTag.back() == '0' ? '1' : '0';
+    const auto bob = StandinService::OpenIdOf("bob");
     const struct {
         std::string Request;
         const char* Status;
     } refused[] = {
-        {"GET /avatar/" + key + "/nobody.png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+        {"GET /avatar/nobody-" + tag + ".png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+        {"GET /avatar/" + bob + "-" + tag + ".png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
         {"GET /avatar/" + alice + ".png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
-        {"GET /avatar/" + wrongKey + "/" + alice + ".png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
-        {"GET /avatar//" + alice + ".png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
-        {"GET /avatar/" + key + "/../accounts.json HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+        {"GET /avatar/" + alice + "-" + wrongTag + ".png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+        {"GET /avatar/" + alice + "-.png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
+        {"GET /avatar/../accounts.json HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
         {"GET /cloud/alice HTTP/1.1\r\n\r\n", "HTTP/1.1 404 "},
     };
     for (const auto& ask : refused) {
