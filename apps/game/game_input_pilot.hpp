@@ -30,16 +30,27 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "core/foundation/event.hpp"
 #include "engine/core/engine_instance.hpp"
+#include "engine/core/object_ref.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/desktop/desktop_backend.hpp"
 #include "game_input_events.hpp"
 #include "game_room_composition.hpp"
 #include "game_store.hpp"
+
+namespace Quorvane::Pellowick::Engine {
+class Camera;
+}
+
+namespace Quorvane::Pellowick::Features::Customers::Client {
+struct CheckoutScreenTarget;
+}
 
 namespace Quorvane::Pellowick::Features::Interaction {
 class InteractionTarget;
@@ -348,6 +359,16 @@ private:
     Status SellOnce();
     // The cashier plan: serves until a sale of each payment method (game_input_pilot_cashier.cpp).
     Status SellEachWay();
+    // Before the customer's payment item is clicked it is seen drawn where the click goes, as a player sees it
+    // (game_input_pilot_cashier.cpp): once it holds still in the customer's raised hand and the click there
+    // (`click`, as the cashier's camera shows it) reaches it, a frame is taken with its renderers off and the next
+    // with them on; the pixels of its place on the screen, and those round the click point, must differ. Done once
+    // seen (the PNGs go to the screenshots folder); held still off the screen or under a panel, or three looks that
+    // find it not drawn, fail the run, naming where it shows.
+    Status SeeThePaymentDrawn(Engine::SceneObject& payment, const std::string& customerId, const std::string& method,
+                              const Engine::Camera& camera, const Features::Customers::Client::CheckoutScreenTarget& click);
+    // The payment item's renderers switched back on after a look, if any are still off.
+    void ShowThePayment();
     Status NextDay();
     // The first-hour plans (game_input_pilot_first_hour.cpp): the store's money, sales, shelves and counters in a line.
     std::string StoreHolding() const;
@@ -435,6 +456,27 @@ private:
     // LocateClickTarget described them (the first-sale plan says both).
     std::string _paymentFirstSeen;
     std::string _paymentClicked;
+    // The look at the payment item before its click: its stage, whose it is, the renderers it switched off, its
+    // place on the screen (pixels from the top-left), the click point, the frame without it and when the next
+    // frame was asked for, where it stood and since when it has held still, the looks that found it not drawn.
+    struct PaymentLook {
+        enum class Stage { Watching, Without, With } Now = Stage::Watching;
+        std::string Customer;
+        std::string Method;
+        std::vector<Engine::ObjectRef<Engine::Renderer>> Hidden;
+        int Left = 0, Top = 0, Right = -1, Bottom = -1;
+        std::optional<Engine::Vec2> Click;
+        std::vector<std::uint8_t> Without;
+        std::int64_t RequestedAt = 0;
+        std::optional<Engine::Vec3> At;
+        double StillSince = 0.0;
+        std::int32_t Misses = 0;
+    };
+    PaymentLook _paymentLook;
+    std::int32_t _paymentLooks = 0;      // looks taken, numbering their PNGs
+    std::string _paymentSeen;            // the customer whose payment item was last seen drawn
+    std::string _paymentDrawn;           // how the first one was seen ("N of M pixels ..."), said by the first-sale plan
+    std::set<std::string> _paidByHand;   // customers whose payment item was seen drawn and then clicked
     std::string _finishedHolding;  // the first-hour plan: what the store held when last said
     std::size_t _counterCell = 0;  // the first-hour plan: the free cell tried for the counter
     std::string _counterId;        // the served counter's station: empty for the initial counter

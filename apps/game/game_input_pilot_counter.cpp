@@ -19,6 +19,7 @@
 #include "features/store_day/client/summary/day_summary_view.hpp"
 #include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "game_input_pilot.hpp"
+#include "session/store_bots/store_bot_driver.hpp"
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 #include "session/store_room/store_room_scene.hpp"
 #include "session/store_scene/store_scene_checkouts.hpp"
@@ -410,7 +411,24 @@ GameInputPilot::Status GameInputPilot::Serve() {
     }
     auto* payment = presentation->PaymentObject(id);
     auto* held = payment != nullptr ? payment->GetComponentInChildren<CheckoutWorldClickTarget>() : nullptr;
-    if (held != nullptr && controller->CanOpenCustomerPayment(id) && Every("payment", 0.6)) {
+    if (held == nullptr || !controller->CanOpenCustomerPayment(id)) {
+        ShowThePayment();
+        return Status::Running;
+    }
+    if (_paymentSeen != id) {
+        // A player clicks only what is drawn: the payment item is first seen in the customer's hand where the
+        // click goes.
+        if (camera == nullptr) {
+            return Status::Running;
+        }
+        const char* method = state ? Session::StoreBots::PaymentMethodName(state->PaymentMethod) : "unknown";
+        const Status seen = SeeThePaymentDrawn(
+            *payment, id, method, *camera, controller->LocateClickTarget(held->Object(), "the payment item of " + id));
+        if (seen != Status::Done) {
+            return seen;
+        }
+    }
+    if (Every("payment", 0.6)) {
         // The payment item held out: aimed where it shows; off the screen or under a panel the sale cannot be
         // finished by hand.
         const auto at = controller->LocateClickTarget(held->Object(), "the payment item of " + id);
@@ -426,6 +444,7 @@ GameInputPilot::Status GameInputPilot::Serve() {
             if (_paymentClicked.empty()) {
                 _paymentClicked = at.Describe();
             }
+            _paidByHand.insert(id);
             _input.Click(*at.Point);
         } else {
             doing("waits to click " + at.Describe());

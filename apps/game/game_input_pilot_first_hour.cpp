@@ -67,8 +67,8 @@ std::vector<GameInputPilot::Step> GameInputPilot::FirstSaleSteps() {
                              return Status::Failed;
                          }
                          Say("finished: sold once; " + _paymentClicked +
-                             " clicked: on the screen, under no panel, hidden by nothing (first seen: " +
-                             _paymentFirstSeen + ")");
+                             " clicked: on the screen, under no panel, hidden by nothing, drawn in the customer's "
+                             "hand there (" + _paymentDrawn + ") (first seen: " + _paymentFirstSeen + ")");
                          return Status::Done;
                      }});
     return steps;

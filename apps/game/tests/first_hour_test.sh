@@ -4,7 +4,9 @@
 # call on), then the input pilot's first-hour plan through the window's input alone: the call answered, the juice
 # stocked, a shelf and a counter (收银台) placed in construction mode, the prices set, the day opened, the initial
 # counter taken and a sale paid by card, in cash and by phone, every click aimed where its target shows (a target
-# off the screen or under a panel fails the run, named); then the initial counter left, the built counter taken with
+# off the screen or under a panel fails the run, named) and each payment item seen drawn in the customer's hand
+# before its click (a frame without it and one with it; the pairs are kept under PWK_ARTIFACTS_DIR/game-first-hour
+# when that is set); at least three sales made by hand; then the initial counter left, the built counter taken with
 # E and a customer served there until a checkout at its station (the building's id) is committed. The window is then
 # closed with its close button; a second start continues the
 # same slot and finds the same money, the built shelf and counter standing and the day's sales.
@@ -21,8 +23,13 @@ export XDG_DATA_HOME="$work/data"
 unset PELLOWICK_STANDIN_PORT
 pilot='^pellowick-game: input pilot: '
 
+shots="${PWK_ARTIFACTS_DIR:-$work}/game-first-hour"
+mkdir -p "$shots"
+rm -f "$shots"/game-pilot-*.png
+
 start() {  # name plan
-  "$game" --pwk-profile=first-hour --pwk-lobby-pilot=1 "--pwk-lobby-pilot-plan=$2" > "$work/$1.out" 2> "$work/$1.err" &
+  "$game" --pwk-profile=first-hour --pwk-lobby-pilot=1 "--pwk-lobby-pilot-plan=$2" \
+    "--pwk-input-pilot-screenshots=$shots" > "$work/$1.out" 2> "$work/$1.err" &
   pids[$1]=$!
 }
 close() {  # name
@@ -40,8 +47,14 @@ wait_for "$work/first.out" "${pilot}(first hour played: |step .* failed|the stor
 failed="$(grep -E "${pilot}step .* failed" "$work/first.out" | head -n 1)"
 [ -z "$failed" ] || fail "the first hour stopped: ${failed#pellowick-game: input pilot: } ($(grep -E "${pilot}cannot click" "$work/first.out" | head -n 1))"
 grep -q 'lobby: store 1 chosen: ' "$work/first.out" || fail "the lobby did not lead into store 1"
-grep -Eq "${pilot}finished: sales paid by card [1-9][0-9]*, cash [1-9][0-9]*, phone [1-9][0-9]*" "$work/first.out" ||
-  fail "not a sale by each of card, cash and phone"
+# The pilot counts a sale only when its payment item was seen drawn in the customer's hand and then clicked.
+paid="$(grep -E "${pilot}finished: sales paid by card [0-9]+, cash [0-9]+, phone [0-9]+, .*each payment item seen drawn" \
+  "$work/first.out" | head -n 1)"
+[[ "$paid" =~ card\ ([0-9]+),\ cash\ ([0-9]+),\ phone\ ([0-9]+) ]] || fail "no sales made by hand were counted"
+[ "${BASH_REMATCH[1]}" -ge 1 ] && [ "${BASH_REMATCH[2]}" -ge 1 ] && [ "${BASH_REMATCH[3]}" -ge 1 ] ||
+  fail "not a sale by each of card, cash and phone: ${paid#*finished: }"
+by_hand=$(( BASH_REMATCH[1] + BASH_REMATCH[2] + BASH_REMATCH[3] ))
+[ "$by_hand" -ge 3 ] || fail "only $by_hand sales made by hand"
 sleep 2
 close first
 left="$(grep -E "${pilot}(first hour played: |the store holds )" "$work/first.out" | tail -n 1)"
@@ -69,4 +82,5 @@ found="$(grep -E "${pilot}finished: the store continued with " "$work/again.out"
 [ "$(field counters "$found")" = "$counters" ] || fail "the built counters were $counters, continued $(field counters "$found")"
 [ "$(field sales "$found")" = "$sales" ] || fail "the day's sales were $sales, continued $(field sales "$found")"
 close again
-echo "PASS: the first hour played from the lobby (each payment method, a built shelf and counter); continued with cash $cash, $sales sales, shelves $shelves, counters $counters"
+echo "PASS: the first hour played from the lobby ($by_hand sales by hand, each payment method, each payment item seen" \
+  "drawn; a built shelf and counter); continued with cash $cash, $sales sales, shelves $shelves, counters $counters"

@@ -1,6 +1,8 @@
 #include "features/checkout/scene/checkout_station_template.hpp"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/object_template.hpp"
@@ -55,10 +57,71 @@ void Solid(Engine::SceneObject& object, Vec3 size, bool collider, const std::sha
     }
 }
 
-std::shared_ptr<const Engine::ObjectTemplate> PaymentItem(std::string name, Vec3 size, Engine::Vec4 color) {
+// A flat face on `parent`'s +Z side (the side a payment item shows to the cashier), `lift` in front of it.
+void Face(Engine::SceneObject& parent, std::string name, Engine::Vec2 at, Engine::Vec2 size, float lift,
+          const std::shared_ptr<Engine::Material>& material) {
+    Engine::SceneObject& face = parent.CreateChild(std::move(name));
+    face.GetTransform().SetLocalPosition(Vec3(at.x, at.y, lift));
+    Solid(face, Vec3(size.x, size.y, 0.001f), false, material);
+}
+
+// A payment item: a slab of `size` (its face towards +Z), its click box a little larger than the slab so that a
+// click on its edge still takes it, and the marks `decorate` puts on its face.
+std::shared_ptr<const Engine::ObjectTemplate> PaymentItem(
+    std::string name, Vec3 size, Engine::Vec4 color,
+    std::function<void(Engine::SceneObject&, float front)> decorate = {}) {
     auto material = Flat(name, color);
     return std::make_shared<Engine::ObjectTemplate>(
-        std::move(name), [size, material](Engine::SceneObject& root) { Solid(root, size, true, material); });
+        std::move(name), [size, material, decorate](Engine::SceneObject& root) {
+            Solid(root, size, false, material);
+            root.AddComponent<Engine::Physics::BoxCollider>().SetSize(
+                Vec3(size.x + PaymentClickPadding * 2.0f, size.y + PaymentClickPadding * 2.0f,
+                     size.z + PaymentClickPadding * 2.0f));
+            if (decorate) {
+                decorate(root, size.z * 0.5f);
+            }
+        });
+}
+
+// The phone's screen shows a payment code: a white screen, the code's three corner squares and its modules.
+void PhoneScreen(Engine::SceneObject& phone, float front) {
+    static const auto screen = Flat("PaymentPhoneScreen", {0.96f, 0.97f, 0.96f, 1.0f});
+    static const auto ink = Flat("PaymentPhoneCode", {0.05f, 0.05f, 0.06f, 1.0f});
+    Face(phone, "Screen", {0.0f, 0.0f}, {0.062f, 0.126f}, front + 0.0005f, screen);
+    // A 9 x 9 code of 5 mm modules, in the upper middle of the screen.
+    constexpr float module = 0.005f;
+    constexpr Engine::Vec2 origin{-0.02f, 0.04f};  // the centre of the top-left module
+    const auto at = [&](int column, int row) {
+        return Engine::Vec2(origin.x + module * static_cast<float>(column), origin.y - module * static_cast<float>(row));
+    };
+    for (const auto& [column, row] : {std::pair{0, 0}, std::pair{6, 0}, std::pair{0, 6}}) {
+        // A corner square: a ring of 3 x 3 modules round a white middle (drawn as its four sides).
+        const Engine::Vec2 middle = at(column + 1, row + 1);
+        Face(phone, "CodeCorner", middle + Engine::Vec2(0.0f, module), {module * 3.0f, module}, front + 0.001f, ink);
+        Face(phone, "CodeCorner", middle - Engine::Vec2(0.0f, module), {module * 3.0f, module}, front + 0.001f, ink);
+        Face(phone, "CodeCorner", middle + Engine::Vec2(module, 0.0f), {module, module}, front + 0.001f, ink);
+        Face(phone, "CodeCorner", middle - Engine::Vec2(module, 0.0f), {module, module}, front + 0.001f, ink);
+    }
+    constexpr std::pair<int, int> modules[] = {{4, 0}, {4, 2}, {3, 3}, {5, 4}, {7, 4}, {4, 5}, {8, 6},
+                                               {6, 7}, {4, 7}, {5, 8}, {8, 8}, {1, 4}, {2, 4}};
+    for (const auto& [column, row] : modules) {
+        Face(phone, "CodeModule", at(column, row), {module, module}, front + 0.001f, ink);
+    }
+}
+
+// The card's chip and a stripe across its face.
+void CardFace(Engine::SceneObject& card, float front) {
+    static const auto chip = Flat("PaymentCardChip", {0.86f, 0.74f, 0.35f, 1.0f});
+    static const auto stripe = Flat("PaymentCardStripe", {0.92f, 0.94f, 0.98f, 1.0f});
+    Face(card, "Chip", {-0.024f, 0.004f}, {0.014f, 0.011f}, front + 0.0005f, chip);
+    Face(card, "Stripe", {0.0f, -0.016f}, {0.07f, 0.006f}, front + 0.0005f, stripe);
+}
+
+// The notes' middle band and numeral patch, so a fold of notes reads as money.
+void NoteFace(Engine::SceneObject& notes, float front) {
+    static const auto band = Flat("PaymentCashBand", {0.3f, 0.52f, 0.32f, 1.0f});
+    Face(notes, "Band", {0.0f, 0.0f}, {0.03f, 0.066f}, front + 0.0005f, band);
+    Face(notes, "Numeral", {-0.055f, 0.02f}, {0.016f, 0.012f}, front + 0.0005f, band);
 }
 
 Engine::TextLabel& ReceiptLabel(Engine::SceneObject& parent, std::string name, Vec2 size, Vec2 position,
@@ -93,9 +156,13 @@ void BuildReceipt(Engine::SceneObject& root, CheckoutWorldPresentation& presenta
 
 std::shared_ptr<const CheckoutPresentationCatalog> DefaultCatalog() {
     auto catalog = std::make_shared<CheckoutPresentationCatalog>();
-    catalog->Card = PaymentItem("PaymentCard", Vec3(0.085f, 0.005f, 0.054f), {0.2f, 0.4f, 0.85f, 1.0f});
-    catalog->Cash = PaymentItem("PaymentCash", Vec3(0.15f, 0.01f, 0.07f), NoteColor);
-    catalog->Phone = PaymentItem("PaymentPhone", Vec3(0.07f, 0.14f, 0.008f), {0.12f, 0.12f, 0.14f, 1.0f});
+    catalog->Card = PaymentItem("PaymentCard", Vec3(0.085f, 0.054f, 0.005f), {0.2f, 0.4f, 0.85f, 1.0f}, CardFace);
+    catalog->Cash = PaymentItem("PaymentCash", Vec3(0.15f, 0.07f, 0.01f), NoteColor, NoteFace);
+    catalog->Phone = PaymentItem("PaymentPhone", Vec3(0.07f, 0.14f, 0.009f), {0.12f, 0.12f, 0.14f, 1.0f}, PhoneScreen);
+    // Our figures' right hand held out (CustomerPaymentReach): the hand's -y runs forward to the fingers and its +z
+    // up, so the item stands 12 cm ahead of the wrist and 4 cm up, its face tilted back to the cashier's eye.
+    catalog->GripPosition = PaymentGripPosition;
+    catalog->GripEuler = PaymentGripEuler;
     catalog->TipFont = "default";
     catalog->TipIcons = {CheckoutPresentationCatalog::CoinIcon};
     return catalog;

@@ -32,7 +32,15 @@ inline constexpr Engine::Vec4 NoteColor{0.45f, 0.7f, 0.45f, 1.0f};
 inline constexpr Engine::Vec4 CoinColor{0.85f, 0.72f, 0.3f, 1.0f};
 inline constexpr float DenominationValues[] = {100.0f, 50.0f, 20.0f, 10.0f, 5.0f, 1.0f, 0.5f, 0.1f};
 
-// Card, cash and phone as small boxes with colliders; a tip font and the coin icon.
+// How far a payment item's click box reaches beyond the item on every side (metres).
+inline constexpr float PaymentClickPadding = 0.012f;
+// Where a payment item sits in the right hand of our figures as they hold it out: 12 cm ahead of the wrist and
+// 4 cm above it, its face (+Z) turned to the cashier and tilted back 24 degrees towards the cashier's eye.
+inline constexpr Engine::Vec3 PaymentGripPosition{0.0f, -0.12f, 0.04f};
+inline constexpr Engine::Vec3 PaymentGripEuler{66.0f, 0.0f, 0.0f};
+
+// Card (with its chip), cash (a fold of notes) and the phone (its screen showing a payment code) as slabs facing
+// +Z with click boxes, held by our figures' grip; a tip font and the coin icon.
 std::shared_ptr<const CheckoutPresentationCatalog> DefaultCatalog();
 // Builds the counter on `root` (the station root).
 void Build(Engine::SceneObject& root, std::shared_ptr<const CheckoutPresentationCatalog> catalog);

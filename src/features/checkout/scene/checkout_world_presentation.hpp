@@ -85,11 +85,12 @@ public:
     Engine::Transform* QueuePoint(std::int32_t index) const;
     Engine::Vec3 ScanFocusPosition() override;
     // What the cashier's view keeps on the screen: the product area with the products standing on it (the slots
-    // round the scan focus without one), and where the front customer's hands hold out the payment, in front of the
-    // checkout point (PaymentReach: sideways, heights, towards the counter and away, metres).
+    // round the scan focus without one), and where the front customer's right hand holds out the payment, ahead of
+    // the checkout point towards the counter (PaymentReach: sideways, heights, towards the counter, metres; the
+    // tallest and the shortest figures' held-out items with room round them).
     std::vector<Engine::Bounds> FramedSubjects() override;
-    static constexpr Engine::Vec3 PaymentReachMin{-0.35f, 0.72f, -0.1f};
-    static constexpr Engine::Vec3 PaymentReachMax{0.35f, 1.12f, 0.2f};
+    static constexpr Engine::Vec3 PaymentReachMin{-0.3f, 0.92f, 0.2f};
+    static constexpr Engine::Vec3 PaymentReachMax{0.35f, 1.34f, 0.55f};
     static constexpr float ProductHeight = 0.28f;
     // A floating tip of `cents` seen from `camera`.
     void ShowTip(std::int64_t cents, const Engine::Transform* camera);

@@ -314,7 +314,8 @@ std::shared_ptr<const Engine::Animation::AnimatorController> CustomerCharacterAr
         made->AddParameter("IsMoving", Kind::Bool);
         made->AddParameter("IsEscaping", Kind::Bool);
         made->AddParameter("PresentPayment", Kind::Bool);
-        made->AddLayer(std::string(PaymentLayerName), 1.0f);
+        // The payment layer poses the arm holding out the payment (CustomerPaymentReach) in its IK pass.
+        made->AddLayer(std::string(PaymentLayerName), 1.0f, true);
         return made;
     }();
     return controller;

@@ -53,7 +53,8 @@ public:
     // A humanoid character template: an Animator (humanoid, every HumanBone mapped) with its
     // CustomerAnimatorStates on the root, "Armature" with the bones, and "Body" with the skinned mesh.
     static std::shared_ptr<const Engine::ObjectTemplate> Character(const CustomerCharacterPalette& palette);
-    // Floats "MoveX", "MoveY"; bools "IsMoving", "IsEscaping", "PresentPayment"; layers "Base Layer" and "Payment".
+    // Floats "MoveX", "MoveY"; bools "IsMoving", "IsEscaping", "PresentPayment"; layers "Base Layer" and "Payment"
+    // (with an IK pass, where CustomerPaymentReach raises the arm holding out the payment).
     static std::shared_ptr<const Engine::Animation::AnimatorController> LocomotionController();
     static std::shared_ptr<const Engine::ObjectTemplate> ShoppingBag();
     // Grey, drawn where the content has a gap.

@@ -13,6 +13,7 @@
 #include "engine/core/transform.hpp"
 #include "features/customers/scene/customer_animator_states.hpp"
 #include "features/customers/scene/customer_character_art.hpp"
+#include "features/customers/scene/customer_payment_reach.hpp"
 #include "features/customers/scene/rules/customer_bag_rules.hpp"
 #include "features/inventory/shelves/shelf_fixture.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
@@ -371,6 +372,9 @@ void CustomerPresentationSceneRoot::SpawnAdmitted(const CustomerEntityStateDto& 
                                                : "Event visual " + state.RandomEventId + " is missing.");
         } else if (controller != animator->Controller()) {
             animator->SetController(controller);
+        }
+        if (animator->Object().GetComponent<CustomerPaymentReach>() == nullptr) {
+            animator->Object().AddComponent<CustomerPaymentReach>();
         }
     }
 
