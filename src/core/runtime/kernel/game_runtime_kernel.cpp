@@ -1,6 +1,7 @@
 #include "core/runtime/kernel/game_runtime_kernel.hpp"
 
 #include "core/foundation/errors.hpp"
+#include "core/foundation/lifecycle/runtime_module_errors.hpp"
 
 #include <cmath>
 
@@ -19,6 +20,25 @@ using Foundation::Threading::Task;
 namespace {
 
 constexpr const char* KernelName = "GameRuntimeKernel";
+
+// The module host's start failure, its message followed by the causes under it ("...: Cannot listen on
+// 127.0.0.1:4100: address in use"), so whoever shows the failure shows why.
+class RuntimeStartFailure final : public Foundation::Lifecycle::RuntimeModuleLifecycleException {
+public:
+    explicit RuntimeStartFailure(const Foundation::Lifecycle::RuntimeModuleLifecycleException& failure)
+        : RuntimeModuleLifecycleException(failure), _message(failure.what()) {
+        std::exception_ptr cause = failure.InnerError();
+        for (int depth = 0; cause && depth < 8; ++depth) {
+            _message += ": " + Foundation::ErrorMessage(cause);
+            const auto* error = Foundation::ErrorAs<Foundation::Error>(cause);
+            cause = error != nullptr ? error->InnerError() : nullptr;
+        }
+    }
+    const char* what() const noexcept override { return _message.c_str(); }
+
+private:
+    std::string _message;
+};
 
 double StepSecondsFor(double serverTickRate) {
     if (!(serverTickRate > 0)) {
@@ -61,8 +81,16 @@ void GameRuntimeKernel::EnsureUsable(const char* operation) const {
 
 Task<void> GameRuntimeKernel::StartAsync(CancellationToken token) {
     EnsureUsable("StartAsync");
-    co_await _modules->InitializeAsync(token);
-    co_await _modules->StartAsync(token);
+    std::exception_ptr failure;
+    try {
+        co_await _modules->InitializeAsync(token);
+        co_await _modules->StartAsync(token);
+    } catch (const Foundation::Lifecycle::RuntimeModuleLifecycleException& error) {
+        failure = std::make_exception_ptr(RuntimeStartFailure(error));
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
     _fixedSteps.Reset();
 }
 

@@ -55,7 +55,8 @@ LocalhostConnection::LocalhostConnection(int socket, std::string playerId, Local
       _wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       _playerId(std::move(playerId)),
       _options(options),
-      _handshaken(!options.ExpectHandshake) {
+      _handshaken(!options.ExpectHandshake),
+      _openedAt(std::chrono::steady_clock::now()) {
     const int flags = ::fcntl(_socket, F_GETFL, 0);
     ::fcntl(_socket, F_SETFL, flags | O_NONBLOCK);
 }
@@ -71,7 +72,7 @@ LocalhostConnection::~LocalhostConnection() {
 }
 
 bool LocalhostConnection::TryQueueRaw(std::string bytes) {
-    if (IsClosing()) {
+    if (IsClosing() || _closeAfterFlush.load(std::memory_order_acquire)) {
         return false;
     }
     {
@@ -88,6 +89,16 @@ bool LocalhostConnection::TryQueueRaw(std::string bytes) {
 void LocalhostConnection::RequestClose() {
     _closing.store(true, std::memory_order_release);
     Signal(_wake);
+}
+
+void LocalhostConnection::RequestCloseAfterFlush() {
+    _closeAfterFlush.store(true, std::memory_order_release);
+    Signal(_wake);
+}
+
+bool LocalhostConnection::HasProvedUp(std::chrono::steady_clock::duration upFor) const {
+    return !IsClosing() &&
+           (_heardFrame.load(std::memory_order_acquire) || std::chrono::steady_clock::now() - _openedAt >= upFor);
 }
 
 void LocalhostConnection::Run(int stopEvent, const std::function<bool(const std::string&)>& onHandshake,
@@ -110,6 +121,12 @@ void LocalhostConnection::Run(int stopEvent, const std::function<bool(const std:
             }
         }
         const bool wantWrite = _writing.size() > _writeOffset;
+        if (!wantWrite && _closeAfterFlush.load(std::memory_order_acquire)) {
+            std::lock_guard lock(_queueGate);
+            if (_queue.empty()) {
+                break;  // everything queued before the close request is written
+            }
+        }
         if (wantWrite && now - _lastWriteProgress > _options.SendTimeout) {
             break;  // the peer takes no bytes
         }
@@ -193,6 +210,7 @@ bool LocalhostConnection::ParseInbound(const std::function<bool(const std::strin
         std::string text = _inbound.substr(offset + headerBytes, static_cast<std::size_t>(length));
         offset += headerBytes + static_cast<std::size_t>(length);
         if (_handshaken) {
+            _heardFrame.store(true, std::memory_order_release);
             onFrame(text);
         } else {
             _playerId = std::move(text);

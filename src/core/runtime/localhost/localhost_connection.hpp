@@ -50,7 +50,13 @@ public:
     bool TryQueueFrame(std::string_view text) { return TryQueueRaw(EncodeFrame(text)); }
     // Asks the I/O thread to end; any thread.
     void RequestClose();
+    // Asks the I/O thread to end once every frame queued so far is written (or the send time-out passed); frames
+    // queued afterwards are refused. Any thread.
+    void RequestCloseAfterFlush();
     bool IsClosing() const noexcept { return _closing.load(std::memory_order_acquire); }
+    // The connection carried a whole frame (after the handshake) from the other side, or stayed up for
+    // `upFor`: one the network resets as soon as it opens never counts as up. Any thread.
+    bool HasProvedUp(std::chrono::steady_clock::duration upFor) const;
 
     // Serves the socket until it fails, the peer closes, a rule is broken, a
     // close is requested or stopEvent becomes readable. onHandshake decides on
@@ -77,6 +83,9 @@ private:
     std::mutex _queueGate;
     std::deque<std::string> _queue;
     std::atomic<bool> _closing{false};
+    std::atomic<bool> _closeAfterFlush{false};
+    std::atomic<bool> _heardFrame{false};
+    const std::chrono::steady_clock::time_point _openedAt;
     std::string _inbound;
     std::string _writing;
     std::size_t _writeOffset = 0;

@@ -2,7 +2,6 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
-#include "core/protocol/wire_codec.hpp"
 #include "core/runtime/localhost/localhost_connection.hpp"
 
 #include <algorithm>
@@ -123,8 +122,9 @@ void LocalhostDevelopmentWireTransport::OnTransportStart() {
             }
             ::close(_stopEvent);
             _stopEvent = -1;
+            // A taken port says so plainly: another host (or any program) listens there already.
             throw Foundation::IoError("Cannot listen on 127.0.0.1:" + std::to_string(_port) + ": " +
-                                      std::strerror(error));
+                                      (error == EADDRINUSE ? std::string("address in use") : std::strerror(error)));
         }
         socklen_t length = sizeof address;
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
@@ -154,7 +154,9 @@ void LocalhostDevelopmentWireTransport::CloseAll() {
         std::lock_guard lock(_gate);
         connections.swap(_connections);
         _peers.clear();
-        _heldSeats.clear();
+        _admitted.clear();
+        _arrivals.clear();
+        _released.clear();
     }
     for (auto& connection : connections) {
         if (connection->Thread.joinable()) {
@@ -238,12 +240,7 @@ void LocalhostDevelopmentWireTransport::AcceptLoop(int listener) {
                     std::string reason;
                     return TryRegisterGuest(connection, reason);
                 },
-                [this, &connection](const std::string& text) {
-                    if (!connection->Seated.load(std::memory_order_acquire)) {
-                        SeatOnHello(*connection, text);
-                    }
-                    AcceptFrame(connection->PlayerId(), text);
-                });
+                [this, &connection](const std::string& text) { AcceptFrame(connection->PlayerId(), text); });
             Unregister(*connection);
             connection->Finished.store(true, std::memory_order_release);
         });
@@ -273,33 +270,70 @@ bool LocalhostDevelopmentWireTransport::TryRegisterGuest(const std::shared_ptr<L
             return false;
         }
         connection->Seated.store(true, std::memory_order_release);
+    } else if (_admitted.contains(id)) {
+        connection->Seated.store(true, std::memory_order_release);  // a held player back over a new connection
     } else {
-        (void)SeatsTakenLocked(std::chrono::steady_clock::now());  // drops the holds that ran out
-        if (_heldSeats.erase(id) != 0) {
-            connection->Seated.store(true, std::memory_order_release);  // back within its hold: the seat is its own
+        if (_arrivals.size() >= MaxPendingArrivals) {
+            _arrivals.pop_front();
         }
+        _arrivals.push_back(id);
     }
     _peers.emplace(id, connection);
     return true;
 }
 
-std::size_t LocalhostDevelopmentWireTransport::SeatsTakenLocked(std::chrono::steady_clock::time_point now) {
-    std::erase_if(_heldSeats, [now](const auto& hold) { return hold.second <= now; });
-    return static_cast<std::size_t>(
-        std::ranges::count_if(_peers, [](const auto& peer) { return peer.second->Seated.load(); }));
+bool LocalhostDevelopmentWireTransport::TryAdmit(std::string_view playerId) {
+    if (!_isHost || !_seatAtHello) {
+        return true;
+    }
+    std::lock_guard lock(_gate);
+    if (!_admitted.contains(playerId)) {
+        if (_admitted.size() >= static_cast<std::size_t>(_maxGuestCount)) {
+            return false;
+        }
+        _admitted.emplace(playerId);
+    }
+    if (const auto it = _peers.find(std::string(playerId)); it != _peers.end()) {
+        it->second->Seated.store(true, std::memory_order_release);
+    }
+    return true;
 }
 
-void LocalhostDevelopmentWireTransport::SeatOnHello(LocalhostConnection& connection, const std::string& text) {
-    static const Protocol::JsonWireCodec codec;
-    std::optional<Protocol::WireEnvelope> envelope;
-    if (!codec.TryDecode(text, envelope).Success() || envelope->Kind != Protocol::WireMessageKind::Hello) {
+void LocalhostDevelopmentWireTransport::Release(std::string_view playerId) {
+    if (!_isHost) {
         return;
     }
     std::lock_guard lock(_gate);
-    const auto it = _peers.find(connection.PlayerId());
-    if (it != _peers.end() && it->second.get() == &connection &&
-        SeatsTakenLocked(std::chrono::steady_clock::now()) < static_cast<std::size_t>(_maxGuestCount)) {
-        connection.Seated.store(true, std::memory_order_release);
+    if (const auto held = _admitted.find(playerId); held != _admitted.end()) {
+        _admitted.erase(held);
+    } else if (_seatAtHello) {
+        return;
+    }
+    if (const auto it = _peers.find(std::string(playerId)); it != _peers.end()) {
+        it->second->Seated.store(false, std::memory_order_release);
+        _released.push_back(it->second);
+        _peers.erase(it);  // nothing more goes to it; the frames queued already still leave
+    }
+}
+
+bool LocalhostDevelopmentWireTransport::TryTakeArrival(std::string& playerId) {
+    std::lock_guard lock(_gate);
+    if (_arrivals.empty()) {
+        return false;
+    }
+    playerId = std::move(_arrivals.front());
+    _arrivals.pop_front();
+    return true;
+}
+
+void LocalhostDevelopmentWireTransport::OnTransportEgressComplete() {
+    std::vector<std::shared_ptr<LocalhostConnection>> released;
+    {
+        std::lock_guard lock(_gate);
+        released.swap(_released);
+    }
+    for (const auto& connection : released) {
+        connection->RequestCloseAfterFlush();
     }
 }
 
@@ -308,11 +342,6 @@ void LocalhostDevelopmentWireTransport::Unregister(const LocalhostConnection& co
     const auto it = _peers.find(connection.PlayerId());
     if (it != _peers.end() && it->second.get() == &connection) {
         _peers.erase(it);
-        if (_isHost && _seatAtHello && connection.Seated.load(std::memory_order_acquire) && !Stopping()) {
-            _heldSeats[connection.PlayerId()] =
-                std::chrono::steady_clock::now() +
-                std::chrono::milliseconds(static_cast<std::int64_t>(SeatHoldSeconds * 1000));
-        }
     }
 }
 
@@ -371,9 +400,11 @@ void LocalhostDevelopmentWireTransport::ConnectLoop() {
 }
 
 bool LocalhostDevelopmentWireTransport::CanReach(std::string_view playerId) const {
+    const auto provedUp = std::chrono::milliseconds(static_cast<std::int64_t>(ProvedUpSeconds * 1000));
     std::lock_guard lock(_gate);
-    return std::any_of(_peers.begin(), _peers.end(), [playerId](const auto& peer) {
-        return peer.first == playerId && !peer.second->IsClosing();
+    return std::any_of(_peers.begin(), _peers.end(), [&](const auto& peer) {
+        return peer.first == playerId && !peer.second->IsClosing() &&
+               (_isHost || peer.second->HasProvedUp(provedUp));
     });
 }
 
@@ -384,9 +415,11 @@ bool LocalhostDevelopmentWireTransport::TryDeliver(const Transport::OutboundWire
     {
         std::lock_guard lock(_gate);
         for (const auto& [id, peer] : _peers) {
-            const bool wanted = _isHost ? packet.Target().Includes(id)
-                                        : (packet.Target().Mode() == Transport::TransportDeliveryMode::Broadcast ||
-                                           packet.Target().Includes(_authorityPlayerId));
+            const bool broadcast = packet.Target().Mode() == Transport::TransportDeliveryMode::Broadcast;
+            // A host's broadcast reaches the players it seats, never a connection the session does not hold.
+            const bool wanted = _isHost ? packet.Target().Includes(id) &&
+                                              (!broadcast || peer->Seated.load(std::memory_order_acquire))
+                                        : (broadcast || packet.Target().Includes(_authorityPlayerId));
             if (wanted && !peer->IsClosing()) {
                 matches.emplace_back(id, peer);
             }

@@ -17,29 +17,33 @@
 // HandshakeTimeoutSeconds closes that connection; the host keeps accepting.
 // Stop joins every thread and closes every socket; it is idempotent.
 //
-// Seats: a guest's connection takes one of the host's maxGuestCount seats when
-// it carries its first Hello envelope, not at its id frame, and one that has
-// none within HandshakeTimeoutSeconds of its accept is closed, so a connection
-// that stops after its id frame keeps nobody out. A seated guest whose
-// connection ends is seated again at its id frame for SeatHoldSeconds (the
-// session's 15 s lease and the removal after it), so that it comes back over a
-// new connection without a new Hello; a hold takes no seat of its own (the
-// session's peer registry keeps the player's place meanwhile). Frames of a connection without a seat still reach the
-// inbound queue (the router admits nobody without a Hello). A Hello while
-// every seat is taken is passed on too, so the router answers it with its
-// Reject; that connection is closed at the time-out. A host created with
-// seatAtHello false seats each guest at its id frame instead (raw frame use).
+// Seats: a guest's connection takes one of the host's maxGuestCount seats only while the session router holds
+// its player (IWireTransportSeats): the router admits the player when it takes the player's Hello and releases it
+// when the player leaves the session, which closes the connection. A connection whose player the router does not
+// hold is closed HandshakeTimeoutSeconds after its accept, so a connection that stops after its id frame, or whose
+// Hello the router refused or never took, keeps nobody out; frames of such a connection still reach the inbound
+// queue (the router admits nobody without a Hello). A held player's new connection (a guest back after a cut,
+// within the session's lease) is seated at its id frame. The host's broadcasts go to seated connections only.
+// Each connection opened for a player not held is reported once (TryTakeArrival), so the router can tell a
+// device of a session it does not know at once. A host created with seatAtHello false seats each guest at its id
+// frame instead (raw frame use).
+//
+// A guest counts its connection as reaching the host (CanReach) once a frame came over it from the host or it
+// stayed up for ProvedUpSeconds: a link that accepts and at once drops each connection costs no send attempts.
 
 #include "core/runtime/transport/queued_wire_transport_base.hpp"
 #include "core/runtime/transport/wire_transport_reach.hpp"
+#include "core/runtime/transport/wire_transport_seats.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,7 +63,8 @@ class LocalhostConnection;
 }
 
 class LocalhostDevelopmentWireTransport final : public Transport::QueuedWireTransportBase,
-                                                 public Transport::IWireTransportReach {
+                                                 public Transport::IWireTransportReach,
+                                                 public Transport::IWireTransportSeats {
 public:
     static constexpr std::uint32_t Magic = 0x50574C31;
     static constexpr std::int32_t MaxIdFrameBytes = 256;
@@ -75,9 +80,12 @@ public:
     static constexpr double MaxReconnectDelaySeconds = 1.0;
     // Frames waiting per peer before the peer counts as stalled and is dropped.
     static constexpr std::size_t MaxQueuedFramesPerPeer = 512;
-    static constexpr double SeatHoldSeconds = 20.0;
     // Connections without a seat open at once; further ones are closed at accept.
     static constexpr std::size_t MaxUnseatedConnections = 32;
+    // Arrivals kept for the router; the oldest go first beyond it.
+    static constexpr std::size_t MaxPendingArrivals = 64;
+    // A guest's connection that neither brought a frame from the host nor stayed up this long does not reach it.
+    static constexpr double ProvedUpSeconds = 0.5;
 
     // Module id "network.development.localhost.host". Port 0 picks a free port
     // (see BoundPort). At most maxGuestCount guests are registered at once;
@@ -108,12 +116,20 @@ public:
     bool IsConnected() const;
     std::vector<std::string> ConnectedPlayerIds() const;
     DevelopmentLocalhostStatistics Statistics() const;
-    // A connection to the player is up (on a guest: to its host), so a reliable send waits out a reconnect.
+    // A connection to the player is up (on a guest: to its host, and proved up), so a reliable send waits out a
+    // reconnect.
     bool CanReach(std::string_view playerId) const override;
+    // Seats (see Seats above). On a guest, and on a host created with seatAtHello false, TryAdmit is always true
+    // and there are no arrivals.
+    bool TryAdmit(std::string_view playerId) override;
+    void Release(std::string_view playerId) override;
+    bool TryTakeArrival(std::string& playerId) override;
 
 protected:
     bool TryDeliver(const Transport::OutboundWirePacket& packet, std::string& failureDetail) override;
     void OnTransportStart() override;
+    // Closes the connections of released players once their frames of this egress tick are queued.
+    void OnTransportEgressComplete() override;
     void OnTransportStop() override { CloseAll(); }
     void OnTransportShutdown() override { CloseAll(); }
     void OnTransportDispose() override { CloseAll(); }
@@ -134,10 +150,6 @@ private:
     bool TryRegisterGuest(const std::shared_ptr<detail::LocalhostConnection>& connection, std::string& reason);
     void Unregister(const detail::LocalhostConnection& connection);
     void AcceptFrame(const std::string& playerId, const std::string& text);
-    // Seats a registered connection whose frame is a Hello envelope, while a seat is free.
-    void SeatOnHello(detail::LocalhostConnection& connection, const std::string& text);
-    // Seated connections; under _gate. Drops the holds that ran out.
-    std::size_t SeatsTakenLocked(std::chrono::steady_clock::time_point now);
     bool Stopping() const noexcept { return _stopping.load(std::memory_order_acquire); }
     bool WaitForStop(double seconds) const;
     void CloseAll();
@@ -151,7 +163,9 @@ private:
     mutable std::mutex _gate;
     std::map<std::string, std::shared_ptr<detail::LocalhostConnection>> _peers;
     std::vector<std::shared_ptr<detail::LocalhostConnection>> _connections;  // every open one, for stop
-    std::map<std::string, std::chrono::steady_clock::time_point> _heldSeats;  // departed seated guests, until when
+    std::set<std::string, std::less<>> _admitted;  // players the router holds (seatAtHello hosts)
+    std::deque<std::string> _arrivals;             // connections opened for players not held
+    std::vector<std::shared_ptr<detail::LocalhostConnection>> _released;  // to close after this egress tick
 
     std::mutex _runGate;  // start and stop
     bool _running = false;

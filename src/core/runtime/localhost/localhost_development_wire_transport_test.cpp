@@ -1,6 +1,8 @@
 #include "core/runtime/localhost/localhost_development_wire_transport.hpp"
 
 #include "core/foundation/errors.hpp"
+#include "core/foundation/lifecycle/runtime_module_host.hpp"
+#include "core/runtime/kernel/game_runtime_kernel.hpp"
 #include "core/protocol/wire_codec.hpp"
 #include "core/runtime/localhost/localhost_connection.hpp"
 #include "core/runtime/transport/transport_test_support_for_tests.hpp"
@@ -180,6 +182,23 @@ TEST_F(LocalhostTransportTest, CreationChecksArgumentsAndNamesModules) {
     EXPECT_EQ(detail::EncodeHandshake("g").substr(0, 4), std::string("\x31\x4C\x57\x50", 4));
 }
 
+// The host's start fails with its port and the reason, also as the runtime reports its failed start.
+TEST_F(LocalhostTransportTest, AHostWhosePortIsTakenSaysSo) {
+    int port = 0;
+    RawSocket holder = RawSocket::Listen(port);
+    auto host = Transport::CreateHost("host", port, _clock, Fast());
+    Runtime::GameRuntimeKernel kernel(
+        std::make_unique<Foundation::Lifecycle::RuntimeModuleHost>(
+            std::vector<std::shared_ptr<Foundation::Lifecycle::IRuntimeModule>>{host}),
+        _clock, 20.0, 4);
+    auto start = kernel.StartAsync();
+    ASSERT_TRUE(start.IsFaulted());
+    const std::string message = Foundation::ErrorMessage(start.Error());
+    EXPECT_NE(message.find("Operation 'StartAsync' failed"), std::string::npos) << message;
+    EXPECT_NE(message.find("127.0.0.1:" + std::to_string(port) + ": address in use"), std::string::npos) << message;
+    EXPECT_FALSE(host->IsListening());
+}
+
 TEST_F(LocalhostTransportTest, HostAndGuestsExchangeFramesWithTrustedSenders) {
     auto host = StartHost();
     ASSERT_TRUE(host->IsListening());
@@ -299,46 +318,64 @@ std::string EnvelopeFrame(Networking::Protocol::WireMessageKind kind) {
     return detail::EncodeFrame(codec.Encode(envelope));
 }
 
-// A seat is taken by a Hello: a connection that stops after its id frame (or sends anything else) is closed
-// after the handshake time-out and keeps no guest out, and a Hello while every seat is taken is still passed on
-// (for the session's Reject) but seats nobody.
-TEST_F(LocalhostTransportTest, ASeatIsTakenAtHelloNotAtTheIdFrame) {
+// Every arrival the host reported so far, in id order.
+std::vector<std::string> Arrivals(Transport& host) {
+    std::vector<std::string> ids;
+    std::string id;
+    while (host.TryTakeArrival(id)) {
+        ids.push_back(id);
+    }
+    std::ranges::sort(ids);
+    return ids;
+}
+
+// A seat is the session's: a connection whose player the session does not hold (one that stops after its id
+// frame, or sends a Hello the session never took) gets no broadcast and is closed after the handshake time-out;
+// a held player keeps its connection until the session lets it go, which closes it and frees the seat.
+TEST_F(LocalhostTransportTest, ASeatIsHeldOnlyWhileTheSessionHoldsThePlayer) {
     using Networking::Protocol::WireMessageKind;
     auto host = StartHost(1, true);
     RawSocket squatter = RawSocket::Connect(host->BoundPort());
-    squatter.Send(detail::EncodeHandshake("squatter"));
-    RawSocket chatter = RawSocket::Connect(host->BoundPort());
-    chatter.Send(detail::EncodeHandshake("chatter") + EnvelopeFrame(WireMessageKind::Heartbeat));
+    squatter.Send(detail::EncodeHandshake("squatter") + EnvelopeFrame(WireMessageKind::Hello));
     RawSocket guest = RawSocket::Connect(host->BoundPort());
-    guest.Send(detail::EncodeHandshake("g1"));
-    ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {"chatter", "g1", "squatter"}); }));
-    guest.Send(EnvelopeFrame(WireMessageKind::Hello));
-    RawSocket late = RawSocket::Connect(host->BoundPort());
-    std::size_t passed = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (passed += DrainInbound(*host).size()) >= 2; }));  // heartbeat, Hello
-    late.Send(detail::EncodeHandshake("g2") + EnvelopeFrame(WireMessageKind::Hello));
-    ASSERT_TRUE(WaitUntil([&] { return !DrainInbound(*host).empty(); })) << "a Hello beyond the seats is passed on";
+    guest.Send(detail::EncodeHandshake("g1") + EnvelopeFrame(WireMessageKind::Hello));
+    ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {"g1", "squatter"}); }));
+    EXPECT_EQ(Arrivals(*host), (std::vector<std::string>{"g1", "squatter"}));
+    ASSERT_TRUE(WaitUntil([&] { return DrainInbound(*host).size() >= 1; })) << "frames of unseated players pass";
 
+    ASSERT_TRUE(host->TryAdmit("g1"));
+    EXPECT_TRUE(host->TryAdmit("g1")) << "a held player is admitted again";
+    EXPECT_FALSE(host->TryAdmit("squatter")) << "the one seat is g1's";
+    Networking::Transport::TransportEnqueueError error{};
+    ASSERT_TRUE(host->TryEnqueue(Packet(1, "to the room", Networking::Transport::TransportPriority::Reliable,
+                                        Networking::Transport::TransportTarget::Broadcast()),
+                                 error));
+    Egress(*host);
+    EXPECT_EQ(guest.Read(4 + 11), detail::EncodeFrame("to the room"));
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(squatter.ClosedByPeer());
-    EXPECT_TRUE(chatter.ClosedByPeer());
-    EXPECT_TRUE(late.ClosedByPeer());
+    EXPECT_EQ(squatter.Read(4), "") << "no broadcast for a connection the session does not hold";
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2600));
-    EXPECT_TRUE(guest.StaysOpenFor(std::chrono::milliseconds(500)));
+    EXPECT_TRUE(guest.StaysOpenFor(std::chrono::milliseconds(300)));
     EXPECT_TRUE(HasPeers(*host, {"g1"}));
+
+    host->Release("g1");
+    Egress(*host);
+    EXPECT_TRUE(guest.ClosedByPeer());
+    EXPECT_TRUE(host->TryAdmit("g2")) << "the seat is free again";
 }
 
-// A seated guest whose connection ends comes back over a new one without a new Hello while its seat is held;
-// a guest that never had a seat does not.
-TEST_F(LocalhostTransportTest, ASeatedGuestComesBackWithoutANewHello) {
-    using Networking::Protocol::WireMessageKind;
+// A held player whose connection ends comes back over a new one without a new Hello, seated at its id frame and
+// not reported as an arrival; a player the session does not hold is not.
+TEST_F(LocalhostTransportTest, AHeldPlayerComesBackOverANewConnection) {
     auto host = StartHost(3, true);
     {
         RawSocket first = RawSocket::Connect(host->BoundPort());
-        first.Send(detail::EncodeHandshake("g1") + EnvelopeFrame(WireMessageKind::Hello));
-        ASSERT_TRUE(WaitUntil([&] { return DrainInbound(*host).size() == 1; }));
+        first.Send(detail::EncodeHandshake("g1"));
+        ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {"g1"}); }));
+        ASSERT_TRUE(host->TryAdmit("g1"));
     }
     ASSERT_TRUE(WaitUntil([&] { return HasPeers(*host, {}); }));
+    EXPECT_EQ(Arrivals(*host), std::vector<std::string>{"g1"});
     RawSocket back = RawSocket::Connect(host->BoundPort());
     back.Send(detail::EncodeHandshake("g1"));
     RawSocket stranger = RawSocket::Connect(host->BoundPort());
@@ -346,6 +383,30 @@ TEST_F(LocalhostTransportTest, ASeatedGuestComesBackWithoutANewHello) {
     EXPECT_TRUE(stranger.ClosedByPeer());
     EXPECT_TRUE(back.StaysOpenFor(std::chrono::milliseconds(500)));
     EXPECT_TRUE(HasPeers(*host, {"g1"}));
+    EXPECT_EQ(Arrivals(*host), std::vector<std::string>{"g2"});
+}
+
+// A guest counts its connection as reaching the host only once it proved up: a frame came over it, or it stayed
+// up a while. A link that accepts and drops each connection at once never does.
+TEST_F(LocalhostTransportTest, AGuestReachesItsHostOnlyOverAConnectionThatProvedUp) {
+    int port = 0;
+    RawSocket listener = RawSocket::Listen(port);
+    auto guest = StartGuest("g1", port);
+    for (int i = 0; i < 3; ++i) {
+        RawSocket dropped = listener.Accept();  // closed at once
+    }
+    EXPECT_FALSE(guest->CanReach("host"));
+    {
+        RawSocket silent = listener.Accept();
+        ASSERT_TRUE(WaitUntil([&] { return guest->IsConnected(); }));
+        EXPECT_FALSE(guest->CanReach("host"));
+        EXPECT_TRUE(WaitUntil([&] { return guest->CanReach("host"); }, std::chrono::milliseconds(1500)));
+    }
+    RawSocket speaking = listener.Accept();
+    EXPECT_EQ(speaking.Read(detail::EncodeHandshake("g1").size()), detail::EncodeHandshake("g1"));
+    speaking.Send(detail::EncodeFrame("hello"));
+    EXPECT_TRUE(WaitUntil([&] { return guest->CanReach("host"); }, std::chrono::milliseconds(300)));
+    EXPECT_FALSE(guest->CanReach("other"));
 }
 
 TEST_F(LocalhostTransportTest, BadFrameLengthEndsTheConnectionAndTheGuestReconnects) {

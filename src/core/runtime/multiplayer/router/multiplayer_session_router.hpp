@@ -67,6 +67,7 @@
 #include "core/runtime/multiplayer/router/router_records.hpp"
 #include "core/runtime/settings/runtime_launch_options.hpp"
 #include "core/runtime/transport/wire_transport.hpp"
+#include "core/runtime/transport/wire_transport_seats.hpp"
 #include "core/server/entry/authority_server_entry.hpp"
 #include "core/server/entry/server_playback_sinks.hpp"
 
@@ -421,6 +422,11 @@ private:
                                      Server::Commands::AuthorityCommandRejection rejection);
     void SendReject(const std::string& targetPlayerId, const std::string& handshakeId, Protocol::RejectCode code,
                     const std::string& message);
+    // Tells a device whose traffic belongs to no session this authority holds (a host started again, a guest it
+    // let go) so at once, with a Reject SessionMismatch that names no handshake; at most every half second each.
+    void AnswerUnknownSession(const std::string& targetPlayerId);
+    // A guest holding a session takes that answer for the end of its session (a new handshake joins again).
+    bool TakeUnknownSessionAnswer(const Protocol::WireEnvelope& envelope);
     void DrainTransportEvents();
     void DrainTransportEvents(const std::shared_ptr<Transport::IWireTransport>& transport);
 
@@ -433,6 +439,11 @@ private:
     bool IsExpectedWelcome(const std::string& sender, const Protocol::WelcomeMessage& welcome) const;
     void HandleWelcome(const std::string& sender, const Protocol::WelcomeMessage& welcome);
     void HandleReject(const Protocol::RejectMessage& reject);
+    // The room transport's seats on a host (null without them): a seat is held while the router holds the player.
+    Transport::IWireTransportSeats* RoomSeats() const;
+    void ReleaseSeat(const std::string& playerId);
+    // The players whose connections opened without a seat: each not a peer is told its session is unknown.
+    void AnswerArrivals();
     void TryRouteServerControl(const std::string& sender, const Protocol::WireEnvelope& envelope);
     void TryRouteClientControl(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope);
     bool AcceptServerSnapshotAck(const std::string& sender, const Protocol::WireEnvelope& envelope,
@@ -711,6 +722,7 @@ private:
     std::optional<RouterRecords::ReceivedControls> _receivedClientControls;
     std::deque<std::string> _removedPeerOrder;  // oldest first
     PlayerSet _removedPeers;
+    PlayerMap<double> _unknownSessionAnsweredAt;  // bounded: emptied beyond 256 entries
 
     // ---- snapshot and catch-up -----------------------------------------------------------------------------------
     PlayerMap<SnapshotStatePointer> _snapshotTransfers;

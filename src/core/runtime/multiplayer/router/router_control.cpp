@@ -23,6 +23,10 @@ using Transport::TransportPriority;
 namespace {
 
 constexpr const char* PlayerRemovedMessage = "room.player_removed";
+constexpr const char* UnknownSessionMessage = "The authority holds no session for this device.";
+// The least spacing of two unknown-session answers to one device, and how many devices are remembered.
+constexpr double UnknownSessionAnswerSeconds = 0.5;
+constexpr std::size_t MaxUnknownSessionAnswers = 256;
 
 // A client's receipt for a snapshot message travels with the transfer it answers, at Snapshot priority: past its
 // share of the room's send rate the transport sends it on the authority's own budget, as the host sends the chunks
@@ -126,6 +130,12 @@ void MultiplayerSessionRouter::HandleHello(const std::string& trustedPlayerId, c
         MarkPeerSeen(trustedPlayerId);
         return;
     }
+    // The room's seat comes first: a Hello the seats cannot take is refused before anything of the player changes.
+    auto* seats = IsLocalPlayer(trustedPlayerId) ? nullptr : RoomSeats();
+    if (seats != nullptr && !seats->TryAdmit(trustedPlayerId)) {
+        SendReject(trustedPlayerId, handshakeId, RejectCode::NotAuthorized, "Handshake was not authorized.");
+        return;
+    }
     _outbox.CancelTarget(trustedPlayerId, ReliableDeliveryOwner::Server);
     CancelSnapshotTransfer(trustedPlayerId);
     CancelCatchUpTransfer(trustedPlayerId);
@@ -136,6 +146,9 @@ void MultiplayerSessionRouter::HandleHello(const std::string& trustedPlayerId, c
     const bool leaseExempt = IsHost() && IsLocalPlayer(trustedPlayerId);
     if (!_server->TryBeginPeerHandshake(trustedPlayerId, hello.ClientInstanceId, leaseExempt, handshakeId, refusal)) {
         SendReject(trustedPlayerId, handshakeId, RejectCode::NotAuthorized, "Handshake was not authorized.");
+        if (seats != nullptr && FindPeer(trustedPlayerId) == nullptr) {
+            seats->Release(trustedPlayerId);
+        }
         return;
     }
     const double now = Now();
@@ -250,6 +263,65 @@ void MultiplayerSessionRouter::HandleReject(const Protocol::RejectMessage& rejec
     if (removed) {
         _sessionState = NetworkSessionState::Disconnected;
     }
+}
+
+// ---- seats and unknown sessions -----------------------------------------------------------------------------------
+
+Transport::IWireTransportSeats* MultiplayerSessionRouter::RoomSeats() const {
+    return _server ? dynamic_cast<Transport::IWireTransportSeats*>(_externalTransport.get()) : nullptr;
+}
+
+void MultiplayerSessionRouter::ReleaseSeat(const std::string& playerId) {
+    if (auto* seats = RoomSeats(); seats != nullptr && !IsLocalPlayer(playerId)) {
+        seats->Release(playerId);
+    }
+}
+
+void MultiplayerSessionRouter::AnswerArrivals() {
+    auto* seats = RoomSeats();
+    if (seats == nullptr || !_server->SessionActive()) {
+        return;  // an arrival before the session began waits for it
+    }
+    std::string playerId;
+    while (seats->TryTakeArrival(playerId)) {
+        if (!IsLocalPlayer(playerId) && FindPeer(playerId) == nullptr) {
+            AnswerUnknownSession(playerId);
+        }
+    }
+}
+
+void MultiplayerSessionRouter::AnswerUnknownSession(const std::string& targetPlayerId) {
+    // A removed player hears its removal instead (its Reject is on its way, and its Hellos get it again).
+    if (!_server || _sessionId.empty() || !IsValidSenderId(targetPlayerId) || IsLocalPlayer(targetPlayerId) ||
+        IsPeerRemoved(targetPlayerId)) {
+        return;
+    }
+    const double now = Now();
+    if (const auto last = _unknownSessionAnsweredAt.find(targetPlayerId);
+        last != _unknownSessionAnsweredAt.end() && now - last->second < UnknownSessionAnswerSeconds) {
+        return;
+    }
+    if (_unknownSessionAnsweredAt.size() >= MaxUnknownSessionAnswers) {
+        _unknownSessionAnsweredAt.clear();
+    }
+    _unknownSessionAnsweredAt[targetPlayerId] = now;
+    // Once, unreliably: the device's next message is answered again if this one is lost.
+    Protocol::RejectMessage reject{"", RejectCode::SessionMismatch, UnknownSessionMessage, true,
+                                   _server->Commands().Revision()};
+    SendServer(targetPlayerId, Outgoing(WireMessageKind::Reject, reject), TransportPriority::Critical);
+}
+
+bool MultiplayerSessionRouter::TakeUnknownSessionAnswer(const WireEnvelope& envelope) {
+    // Only a guest that holds a session acts on it; one handshaking already waits for its Welcome or Reject.
+    if (IsHost() || _sessionId.empty() || envelope.Kind != WireMessageKind::Reject) {
+        return false;
+    }
+    std::optional<Protocol::RejectMessage> reject;
+    if (!TryPayload(envelope, reject) || reject->Code != RejectCode::SessionMismatch || !reject->HandshakeId.empty()) {
+        return false;
+    }
+    FailClientSession("The authority holds no session for this device; a new handshake is needed.");
+    return true;
 }
 
 // ---- receipts and replay -----------------------------------------------------------------------------------------

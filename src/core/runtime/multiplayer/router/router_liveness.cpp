@@ -323,6 +323,7 @@ void MultiplayerSessionRouter::RemoveExpiredPeers() {
         RemoveAuthorityEphemeralStates(playerId, true);
         _server->Peers().Remove(playerId);
         ForgetPeerRecords(playerId);
+        ReleaseSeat(playerId);  // closes its connection: the guest notices and joins again
     }
 }
 
@@ -419,6 +420,7 @@ void MultiplayerSessionRouter::AbortPeerSync(const std::string& targetPlayerId, 
     ForgetPeerRecords(targetPlayerId);
     if (_server) {
         _server->Peers().Remove(targetPlayerId);
+        ReleaseSeat(targetPlayerId);
     }
     RemoveAuthorityEphemeralStates(targetPlayerId, true);
     if (IsHost() && local) {

@@ -316,6 +316,7 @@ void MultiplayerSessionRouter::DrainIngress() {
         while (_externalTransport->TryDequeue(packet)) {
             RouteToServer(packet, false);
         }
+        AnswerArrivals();
     }
 }
 
@@ -354,6 +355,10 @@ void MultiplayerSessionRouter::RouteToClient(const InboundWirePacket& packet) {
     const WireEnvelope& envelope = echoed != nullptr ? echoed->Envelope : *decoded;
     if (envelope.Kind == WireMessageKind::Ephemeral) {
         HandleAuthorityEphemeral(packet, envelope);
+        return;
+    }
+    // Under whatever session the authority now has, and past any window of the one it had.
+    if (TakeUnknownSessionAnswer(envelope)) {
         return;
     }
     if (envelope.Kind == WireMessageKind::ControlReceipt) {
@@ -534,10 +539,12 @@ void MultiplayerSessionRouter::RouteToServer(const InboundWirePacket& packet, bo
     }
     if (envelope.SessionId != _sessionId || envelope.AuthorityEpoch != _authorityEpoch) {
         _lastProtocolError = "Authority rejected a packet from a stale session or epoch.";
+        AnswerUnknownSession(sender);
         return;
     }
     if (peer == nullptr) {
         // Only a Hello makes a player a peer; nothing else may open a window or reach a handler.
+        AnswerUnknownSession(sender);
         return;
     }
     switch (envelope.Kind) {
