@@ -177,6 +177,22 @@ GameInputPilot::Status GameInputPilot::StockLane(const char* laneId, bool untilE
             Shoot("box-emptied");
             return Status::Done;
         }
+        // Held E stocks unit after unit until the interaction breaks the repeat off (the aim slipped off the lane
+        // for a frame, the lane refused a unit for a moment, the stocking interval changed); held on, E never starts
+        // it again and the step ran out of time. A player lets go and presses again: so does the pilot once the box
+        // has given nothing for a while.
+        constexpr double StalledSeconds = 2.5;
+        const std::int32_t units = left.value_or(-1);
+        if (units != _lastQuantity || !_timers.contains("stocked")) {
+            _lastQuantity = units;
+            _timers["stocked"] = Now();
+        } else if (Now() - _timers["stocked"] >= StalledSeconds) {
+            Say("the stocking stopped with " + std::to_string(units) + " left in the box (the prompt: \"" +
+                interaction->Prompt().Primary + "\"): E pressed again");
+            _timers["stocked"] = Now();
+            _input.Hold(Engine::Key::E, false);
+            return Status::Running;
+        }
         _input.Hold(Engine::Key::E, true);
         return Status::Running;
     }
