@@ -163,6 +163,7 @@ void LanConnection::ShiftTimes(double gap) noexcept {
     LastPing += gap;
     Created += gap;
     Joined += gap;
+    SessionHelloAt += gap;
 }
 
 }  // namespace Quorvane::Pellowick::Networking::Lan

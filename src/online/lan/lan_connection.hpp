@@ -62,9 +62,13 @@ public:
     double LastPing = 0.0;
     double Created = 0.0;
     bool Closing = false;
-    // Host side: when the member was welcomed, and whether it has sent the room session's Hello since.
+    // Host side: when the member was welcomed, and how far the room session has taken it: nothing yet, its
+    // session Hello awaiting the session's answer (sent at SessionHelloAt), welcomed by the session, or
+    // synchronised (the session acknowledged its snapshot).
+    enum class SessionStage : std::uint8_t { None, Answering, Welcomed, Synchronised };
     double Joined = 0.0;
-    bool SessionHello = false;
+    SessionStage Session = SessionStage::None;
+    double SessionHelloAt = 0.0;
 
 private:
     struct Frame {

@@ -143,7 +143,7 @@ RoomTask<ZadEziRoomInfo> LanRoomFacade::CreateRoomAsync(const ZadEziCreateRoomRe
             throw ArgumentError("LAN capacity is 1–4.", "request");
         }
         try {
-            _listener = LanSocket::Listen({_network.BindAddress, _port}, static_cast<int>(MaxConnections));
+            _listener = LanSocket::Listen({_network.BindAddress, _port}, static_cast<int>(MaxUnjoinedConnections));
             _discovery = LanSocket::OpenUdp({_network.BindAddress, _port}, false);
             const auto host =
                 _network.BindAddress != 0 ? FormatIpv4(_network.BindAddress) : BestLocalAddress(_network.Interfaces());
@@ -285,15 +285,18 @@ RoomTask<> LanRoomFacade::SendMessageAsync(const std::string& message, ZadEziRec
         if (priority == Transport::TransportPriority::Ephemeral) {
             key = RealtimeKey;
         }
+        const bool followSession = IsHost() && _network.AwaitSessionHello;
         std::vector<Task<bool>> sends;
         std::vector<LanConnection*> refused;
+        std::vector<LanConnection*> answered;  // members the session is still taking in
         for (auto& connection : _connections) {
             if (!connection->PlayerId || connection->Closing || connection->Disposed()) {
                 continue;
             }
-            if (mode != ZadEziRecipientMode::SelectedPlayers && IsHost() && _network.AwaitSessionHello &&
-                !connection->SessionHello) {
-                continue;  // no room traffic for a member that has not said Hello to the session
+            const auto stage = connection->Session;
+            if (mode != ZadEziRecipientMode::SelectedPlayers && followSession &&
+                stage < LanConnection::SessionStage::Welcomed) {
+                continue;  // no room traffic for a member the session has not welcomed
             }
             if (mode == ZadEziRecipientMode::SelectedPlayers &&
                 std::find(receivers.begin(), receivers.end(), *connection->PlayerId) == receivers.end()) {
@@ -302,10 +305,18 @@ RoomTask<> LanRoomFacade::SendMessageAsync(const std::string& message, ZadEziRec
             sends.push_back(connection->Queue(body, key));
             if (sends.back().IsFaulted()) {
                 refused.push_back(connection.get());
+            } else if (followSession && stage >= LanConnection::SessionStage::Answering &&
+                       stage < LanConnection::SessionStage::Synchronised) {
+                answered.push_back(connection.get());
             }
         }
         for (auto* connection : refused) {
             Drop(connection);
+        }
+        for (auto* connection : answered) {
+            if (std::ranges::any_of(_connections, [&](const auto& c) { return c.get() == connection; })) {
+                ObserveSessionAnswer(*connection, message);
+            }
         }
         if (sends.empty()) {
             if (mode == ZadEziRecipientMode::SelectedPlayers) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,10 +40,11 @@ struct LanNetworkOptions {
     std::optional<std::vector<std::uint32_t>> DiscoveryTargets;
     std::function<std::optional<std::vector<LanInterfaceAddress>>()> Interfaces = ListInterfaces;
     std::function<double()> Clock;  // seconds; none: a monotonic clock from construction
-    // A host removes a member that has not sent the room session's Hello (a "data" message holding a Hello
-    // envelope) within SessionHelloSeconds of its welcome, and sends it no broadcast before that Hello; its
-    // selected sends (the session's Welcome or Reject) and the lobby's rosters still reach it. Off only for tests
-    // of the room's own packets.
+    // A host's seats follow the room session (off only for tests of the room's own packets). A member must send
+    // the session's Hello (a "data" message holding a Hello envelope) within SessionHelloSeconds of its welcome,
+    // and the session must welcome it (a Welcome sent to it) within SessionAnswerSeconds of that Hello; a Reject
+    // sent to it before, or the session releasing the player (Release), ends the membership at once. It gets no
+    // broadcast before the session's Welcome; its selected sends and the lobby's rosters still reach it.
     bool AwaitSessionHello = true;
 };
 
@@ -53,8 +55,9 @@ class LanRoomFacade final : public ZadEzi::IOnlineRoomFacade,
                             public ZadEzi::IPrioritizedMessageFacade,
                             public ZadEzi::IOnlineRoomRequestBudget {
 public:
-    // At most one of them not yet joined per source address, so no few devices hold every join slot.
-    static constexpr std::size_t MaxConnections = 8;
+    // Connections that have not joined yet, apart from the members' seats; at most one per source address. A new
+    // one beyond them closes the oldest, so holders cannot keep a player away from a free seat.
+    static constexpr std::size_t MaxUnjoinedConnections = 8;
     static constexpr std::size_t MaxNotifications = 1024;
     static constexpr std::int64_t MaxNotificationBytes = 1048576;
     static constexpr double UnjoinedSeconds = 5.0;
@@ -64,11 +67,18 @@ public:
     static constexpr double SearchSeconds = 1.2;
     static constexpr double PauseSeconds = 2.0;
     static constexpr double SessionHelloSeconds = 5.0;
+    static constexpr double SessionAnswerSeconds = 5.0;
+    // A member that ended without the session ever synchronising it (no Hello, a Hello the session refused or
+    // never answered, released before its snapshot) leaves its address unable to join for this long; a member
+    // the session synchronised may come back at once.
+    static constexpr double NeverJoinedCooldownSeconds = 30.0;
     // A member's id stays bound to its seat this long after its connection ended: the host's session keeps the
     // player (its peer, its selling right) until the player's 15 s lease has run out and its removal has run, and
     // nobody may take over that seat, or that right, by joining under the id meanwhile.
-    // A hold is never cut short; what keeps the holds few is that one address joins at most MaxJoinsPerAddress
-    // times within DepartureHoldSeconds (a further hello is refused with "房主拒绝了加入请求，请刷新后重试。").
+    // Only the session cuts a hold short (Release: it no longer keeps the player), and a member the session never
+    // welcomed leaves none; what keeps the holds few is that one address joins at most MaxJoinsPerAddress times
+    // within DepartureHoldSeconds (a further hello is refused with "房主拒绝了加入请求，请刷新后重试。", as is a hello
+    // from an address cooling down after a member that never joined).
     static constexpr double DepartureHoldSeconds = 20.0;
     static constexpr std::size_t MaxJoinsPerAddress = 8;
     static constexpr const char* RealtimeKey = "realtime";
@@ -113,6 +123,12 @@ public:
     const std::optional<ZadEzi::ZadEziRoomInfo>& CurrentRoom() const noexcept { return _room; }
     void Pump();
 
+    // The room session's verdicts on a host (runtime thread). TryAdmit: the session takes the member's handshake;
+    // true when the player is a member here. Release: the session no longer holds the player; its membership and
+    // seat end once what is queued for it has gone out, and a departed player's id is free again at once.
+    bool TryAdmit(std::string_view playerId);
+    void Release(std::string_view playerId);
+
 private:
     struct Search {
         LanSocket Socket;
@@ -146,6 +162,10 @@ private:
     void ApplyRoster(const ZadEzi::ZadEziRoomInfo& roster);
     void SetStatus(const std::string& playerId, std::int32_t status);
     void RemoveMember(LanConnection& connection);
+    // Closes a member's connection once its queue is written and removes the member.
+    void EndMembership(LanConnection& connection);
+    // What the session's message to a member says of it (a Welcome, a Reject, the snapshot's acknowledgement).
+    void ObserveSessionAnswer(LanConnection& connection, const std::string& message);
     void HoldDeparture(const std::string& playerId);
     void ReleaseDepartures(double now);
     // Counts a join from `address` now; false when it already joined MaxJoinsPerAddress times in the window.
@@ -176,6 +196,7 @@ private:
     std::vector<std::pair<std::string, double>> _departures;  // oldest first
     std::set<std::string, std::less<>> _departingIds;
     std::map<std::uint32_t, std::deque<double>> _joinsByAddress;  // accepted joins within the hold, oldest first
+    std::map<std::uint32_t, double> _cooledAddresses;  // addresses of members that never joined, and until when
     LanSocket _listener;
     LanSocket _discovery;
     LanAnswerBudget _answerBudget;

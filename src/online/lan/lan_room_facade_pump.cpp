@@ -43,6 +43,9 @@ void LanRoomFacade::Pump() {
                 time += gap;
             }
         }
+        for (auto& [address, until] : _cooledAddresses) {
+            until += gap;
+        }
     }
     _lastPump = now;
     _retired.clear();
@@ -85,7 +88,9 @@ void LanRoomFacade::PumpJoin(double now) {
 }
 
 void LanRoomFacade::PumpAccept(double now) {
-    for (std::size_t i = 0; i < MaxConnections && _listener.IsOpen(); ++i) {
+    // No more accepts a pump than unjoined places, so a connection whose hello is on its way is read before
+    // newcomers can push it out.
+    for (std::size_t i = 0; i < MaxUnjoinedConnections && _listener.IsOpen(); ++i) {
         std::optional<LanSocket> socket;
         LanEndpoint remote;
         try {
@@ -99,8 +104,13 @@ void LanRoomFacade::PumpAccept(double now) {
         }
         const bool sameSource = std::ranges::any_of(
             _connections, [&](const auto& c) { return !c->PlayerId && c->RemoteIpv4() == remote.Address; });
-        if (_connections.size() >= MaxConnections || sameSource) {
+        if (sameSource) {
             continue;  // the socket closes here
+        }
+        const auto unjoined = std::ranges::count_if(_connections, [](const auto& c) { return !c->PlayerId; });
+        if (static_cast<std::size_t>(unjoined) >= MaxUnjoinedConnections) {
+            // The list keeps accept order: the first unjoined connection is the oldest.
+            Drop(std::ranges::find_if(_connections, [](const auto& c) { return !c->PlayerId; })->get());
         }
         try {
             _connections.push_back(std::make_unique<LanConnection>(std::move(*socket), now));
@@ -182,10 +192,13 @@ void LanRoomFacade::PumpConnections(double now) {
         if (!listed) {
             continue;
         }
-        const bool helloOverdue = IsHost() && _network.AwaitSessionHello && connection->PlayerId &&
-                                  !connection->SessionHello && !connection->Closing &&
-                                  now - connection->Joined > SessionHelloSeconds;
-        if (connection->Disposed() || now - connection->LastReceive > SilenceSeconds || helloOverdue ||
+        // A member the session has not taken in time: no Hello, or a Hello the session never answered.
+        const bool awaited = IsHost() && _network.AwaitSessionHello && connection->PlayerId && !connection->Closing;
+        const bool sessionOverdue = awaited && ((connection->Session == LanConnection::SessionStage::None &&
+                                                 now - connection->Joined > SessionHelloSeconds) ||
+                                                (connection->Session == LanConnection::SessionStage::Answering &&
+                                                 now - connection->SessionHelloAt > SessionAnswerSeconds));
+        if (connection->Disposed() || now - connection->LastReceive > SilenceSeconds || sessionOverdue ||
             (!connection->PlayerId && !connection->Closing && now - connection->Created > UnjoinedSeconds)) {
             Drop(connection);
             continue;

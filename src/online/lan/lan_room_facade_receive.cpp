@@ -51,7 +51,9 @@ void LanRoomFacade::ReceiveAtHost(LanConnection& connection, const LanPacket& pa
     }
     if (!connection.PlayerId) {
         const auto refusal = CheckHello(packet, LanHostRoomView{*_room, _compatibility, _removedIds, &_departingIds});
-        const bool tooOften = !refusal && !TryCountJoin(connection.RemoteIpv4(), Now());
+        const auto cooled = _cooledAddresses.find(connection.RemoteIpv4());
+        const bool tooOften = !refusal && ((cooled != _cooledAddresses.end() && Now() < cooled->second) ||
+                                           !TryCountJoin(connection.RemoteIpv4(), Now()));
         if (refusal || tooOften) {
             auto reject = LanPacket::OfKind(Kinds::Reject);
             reject.Message = std::string(refusal ? *refusal : Texts::HostRefused);
@@ -69,8 +71,10 @@ void LanRoomFacade::ReceiveAtHost(LanConnection& connection, const LanPacket& pa
         if (!packet.Message || packet.Message->size() > MaxDataBytes) {
             Protocol("Invalid payload.");
         }
-        if (!connection.SessionHello && IsSessionHello(*packet.Message)) {
-            connection.SessionHello = true;
+        if (_network.AwaitSessionHello && connection.Session == LanConnection::SessionStage::None &&
+            IsSessionHello(*packet.Message)) {
+            connection.Session = LanConnection::SessionStage::Answering;
+            connection.SessionHelloAt = Now();
         }
         auto note = Note(ZadEziSdkNotificationKind::MessageReceived, *connection.PlayerId);
         note.Message = *packet.Message;
@@ -202,7 +206,14 @@ void LanRoomFacade::RemoveMember(LanConnection& connection) {
     }
     const auto playerId = *connection.PlayerId;
     connection.PlayerId.reset();
-    HoldDeparture(playerId);
+    using Stage = LanConnection::SessionStage;
+    if (!_network.AwaitSessionHello || connection.Session >= Stage::Welcomed) {
+        HoldDeparture(playerId);  // the session may still hold the player
+    }
+    if (_network.AwaitSessionHello && connection.Session != Stage::Synchronised) {
+        _cooledAddresses[connection.RemoteIpv4()] = Now() + NeverJoinedCooldownSeconds;
+    }
+    connection.Session = Stage::None;
     auto players = _room->Players();
     std::erase_if(players, [&](const auto& p) { return p.PlayerId == playerId; });
     _room =
@@ -211,6 +222,57 @@ void LanRoomFacade::RemoveMember(LanConnection& connection) {
     note.OwnerPlayerId = _room->OwnerPlayerId();
     Notify(std::move(note));
     RosterToAll();
+}
+
+void LanRoomFacade::EndMembership(LanConnection& connection) {
+    connection.Closing = true;
+    RemoveMember(connection);
+}
+
+void LanRoomFacade::ObserveSessionAnswer(LanConnection& connection, const std::string& message) {
+    static const Networking::Protocol::JsonWireCodec codec;
+    std::optional<Networking::Protocol::WireEnvelope> envelope;
+    if (!codec.TryDecode(message, envelope).Success()) {
+        return;
+    }
+    using Stage = LanConnection::SessionStage;
+    using Networking::Protocol::WireMessageKind;
+    if (envelope->Kind == WireMessageKind::Welcome && connection.Session == Stage::Answering) {
+        connection.Session = Stage::Welcomed;
+    } else if (envelope->Kind == WireMessageKind::Reject && connection.Session == Stage::Answering) {
+        EndMembership(connection);  // the session refused the Hello; the Reject still goes out first
+    } else if (envelope->Kind == WireMessageKind::Ready && connection.Session >= Stage::Answering) {
+        connection.Session = Stage::Synchronised;
+    }
+}
+
+bool LanRoomFacade::TryAdmit(std::string_view playerId) {
+    for (auto& connection : _connections) {
+        if (connection->PlayerId == playerId && !connection->Closing && !connection->Disposed()) {
+            if (connection->Session < LanConnection::SessionStage::Welcomed) {
+                connection->Session = LanConnection::SessionStage::Welcomed;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void LanRoomFacade::Release(std::string_view playerId) {
+    if (!IsHost() || !_room) {
+        return;
+    }
+    for (auto& connection : _connections) {
+        if (connection->PlayerId == playerId && !connection->Closing && !connection->Disposed()) {
+            EndMembership(*connection);
+            break;
+        }
+    }
+    // The session no longer keeps the player, so nothing is left to protect by holding its id.
+    if (const auto held = _departingIds.find(playerId); held != _departingIds.end()) {
+        _departingIds.erase(held);
+        std::erase_if(_departures, [&](const auto& entry) { return entry.first == playerId; });
+    }
 }
 
 void LanRoomFacade::HoldDeparture(const std::string& playerId) {
@@ -231,6 +293,7 @@ void LanRoomFacade::ReleaseDepartures(double now) {
         }
         it = times.empty() ? _joinsByAddress.erase(it) : std::next(it);
     }
+    std::erase_if(_cooledAddresses, [&](const auto& entry) { return now >= entry.second; });
 }
 
 bool LanRoomFacade::TryCountJoin(std::uint32_t address, double now) {
@@ -317,6 +380,7 @@ void LanRoomFacade::CloseRoom() {
     _departures.clear();
     _departingIds.clear();
     _joinsByAddress.clear();
+    _cooledAddresses.clear();
     _gameStarted = false;
     if (_join) {
         auto done = std::move(_join->Done);

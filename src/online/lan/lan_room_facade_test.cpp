@@ -329,8 +329,8 @@ TEST(LanRoomFacade, SendsReplaceEphemeralFramesAndNeedARecipient) {
         host.SendCustomMessageAsync(std::string(4097, 'x'), ZadEziRecipientMode::BroadcastToOthers, {}).IsFaulted());
 }
 
-// A member holds its seat only by speaking the session: until it has sent the session's Hello it gets no
-// broadcast (a message meant for it alone still reaches it, as the session's Welcome would), and a member
+// A member holds its seat only by speaking the session: until the session has welcomed its Hello it gets no
+// broadcast (a message meant for it alone still reaches it, as the session's Welcome does), and a member
 // without a Hello five seconds after its welcome is removed; the lobby's roster reaches it meanwhile.
 TEST(LanRoomFacade, AMemberWithoutASessionHelloGetsNoBroadcastAndIsRemoved) {
     LanRoomBench bench;
@@ -344,6 +344,13 @@ TEST(LanRoomFacade, AMemberWithoutASessionHelloGetsNoBroadcastAndIsRemoved) {
     const auto hello = codec.Encode(Networking::Protocol::WireEnvelope(
         "", 0, 1, Networking::Protocol::WireMessageKind::Hello, 1, 1, Networking::Protocol::WireFlags::None, "{}"));
     (void)speaker.SendCustomMessageAsync(hello, ZadEziRecipientMode::BroadcastToOthers, {});
+    ASSERT_TRUE(bench.PumpUntil([&] {
+        const auto kinds = Kinds(TakeNotifications(host));
+        return std::ranges::find(kinds, Kind::MessageReceived) != kinds.end();
+    }));
+    const auto welcome = codec.Encode(Networking::Protocol::WireEnvelope(
+        "s", 1, 1, Networking::Protocol::WireMessageKind::Welcome, 2, 1, Networking::Protocol::WireFlags::None, "{}"));
+    (void)host.SendCustomMessageAsync(welcome, ZadEziRecipientMode::SelectedPlayers, {"speaker"});
     ASSERT_TRUE(Join(bench, silent, AddressOf(bench, host)).IsCompletedSuccessfully());
     ASSERT_TRUE(bench.PumpUntil([&] { return speaker.CurrentRoom()->Players().size() == 3; }));
     ASSERT_EQ(silent.CurrentRoom()->Players().size(), 3u) << "the welcome's room reaches a member without a Hello";
