@@ -51,6 +51,8 @@ StoreRoomSavedStore OpenSavedStore(const StoreRoomContent& content, const StoreR
         throw std::invalid_argument("A store host needs a save directory.");
     }
     std::filesystem::create_directories(settings.SaveDirectory);
+    // An earlier device of the slot still open has written its last before this one reads the slot.
+    TakeOverSaveSlot(settings.SaveDirectory, settings.SlotId);
     auto protection =
         settings.SaveProtection ? settings.SaveProtection : Game::Persistence::GameSaveProtection::OnFirstUse();
     auto codec = std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>(64, protection);
@@ -77,6 +79,7 @@ StoreRoomSavedStore OpenSavedStore(const StoreRoomContent& content, const StoreR
 
 EconomyContributorSettings EconomySettingsOf(const StoreRoomSettings& settings) {
     EconomyContributorSettings economy;
+    economy.SaveDirectory = settings.SaveDirectory;
     economy.SlotId = settings.SlotId;
     economy.OwnerPlayerId = settings.OwnerPlayerId;
     economy.CheckpointIntervalSeconds = settings.CheckpointIntervalSeconds;

@@ -22,6 +22,7 @@
 #include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
 #include "session/store_room/store_room_gifts.hpp"
+#include "session/store_room/store_room_saves.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -211,6 +212,7 @@ void EconomyRuntimeContributor::ConfigureAuthority(Server::Entry::AuthorityServe
         _saved.Repository, _saves, _settings.SlotId, _settings.OwnerPlayerId, restore ? restore->Revision : 0,
         [store] { return store->CanCaptureCheckpoint(); }, [entry] { return entry->Commands().Revision(); });
     _checkpoint->BindWriter(_writer);
+    RegisterSaveSlotWriter(_settings.SaveDirectory, _settings.SlotId, _writer);
     store->ConfigureStoreCheckpoint(*_checkpoint);
     {
         // A gift's store cash is confirmed once a saved checkpoint holds its receipt. Every host can: the account's

@@ -18,6 +18,7 @@
 // Released sessions stay readable (disposed) until the next collection.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,7 +38,8 @@
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
 struct EconomyContributorSettings {
-    // The checkpoint's slot and owner.
+    // The checkpoint's folder (a host's), slot and owner.
+    std::filesystem::path SaveDirectory;
     std::string SlotId = "store-1";
     std::string OwnerPlayerId;
     // The periodic checkpoint, in seconds of play.

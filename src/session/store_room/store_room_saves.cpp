@@ -1,5 +1,7 @@
 #include "session/store_room/store_room_saves.hpp"
 
+#include <map>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -19,7 +21,42 @@ std::filesystem::path FileOf(const StoreRoomEarlierSave& earlier, std::string_vi
     return earlier.Directory / (earlier.SlotId + std::string(suffix));
 }
 
+// The slots' writers (weak: a device gone lets its writer go).
+std::map<std::string, std::weak_ptr<Storage::SaveCheckpointWriter>>& SlotWriters() {
+    static std::map<std::string, std::weak_ptr<Storage::SaveCheckpointWriter>> writers;
+    return writers;
+}
+
+std::string SlotKey(const std::filesystem::path& directory, std::string_view slotId) {
+    std::error_code error;
+    auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(directory), error);
+    if (error) {
+        folder = std::filesystem::absolute(directory).lexically_normal();
+    }
+    return (folder / std::string(slotId)).string();
+}
+
 }  // namespace
+
+void TakeOverSaveSlot(const std::filesystem::path& directory, std::string_view slotId) {
+    auto& writers = SlotWriters();
+    const auto found = writers.find(SlotKey(directory, slotId));
+    if (found == writers.end()) {
+        return;
+    }
+    const auto earlier = found->second.lock();
+    writers.erase(found);
+    if (earlier) {
+        earlier->Close();
+    }
+}
+
+void RegisterSaveSlotWriter(const std::filesystem::path& directory, std::string_view slotId,
+                            const std::shared_ptr<Storage::SaveCheckpointWriter>& writer) {
+    auto& writers = SlotWriters();
+    std::erase_if(writers, [](const auto& entry) { return entry.second.expired(); });
+    writers[SlotKey(directory, slotId)] = writer;
+}
 
 void UseAccountStore(StoreRoomSettings& settings, const std::filesystem::path& accountDirectory,
                      const std::string& saveId, const std::string& owner) {

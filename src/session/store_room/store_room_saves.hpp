@@ -16,11 +16,21 @@
 
 #include "content/persistence/serialization/persistence_json_codec.hpp"
 #include "content/persistence/serialization/save_payload_protection.hpp"
+#include "content/persistence/storage/save_checkpoint_writer.hpp"
 #include "content/persistence/storage/save_repository.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 
 struct StoreRoomSettings;
+
+// The checkpoint writers of this process's host devices by save slot (the folder, made canonical, and the slot id).
+// A device opening a slot first takes it over: the writer an earlier device still holds for it is closed, which
+// waits for that device's write in flight and ends its saving, so the new device reads the slot as the last write
+// left it and no two devices write it. Main thread.
+void TakeOverSaveSlot(const std::filesystem::path& directory, std::string_view slotId);
+// Records `writer` as the slot's writer (the one the next device opening the slot closes).
+void RegisterSaveSlotWriter(const std::filesystem::path& directory, std::string_view slotId,
+                            const std::shared_ptr<Persistence::Storage::SaveCheckpointWriter>& writer);
 
 // The slot and owner a room of an earlier version saved its store under, in the store's own folder.
 inline constexpr const char* StoreRoomEarlierSlotId = "store-1";

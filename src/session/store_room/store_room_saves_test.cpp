@@ -1,5 +1,6 @@
 // A store that is left is in its file as it was last reported saved, and the same slot opened right after it finds
-// exactly that: the last write ends before the device is gone.
+// exactly that: the last write ends before the device is gone, and a device opening a slot another device still
+// holds waits for that device's write and takes the slot over.
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,23 @@ TEST_F(StoreRoomSaves, LeavingWaitsForTheLastWrite) {
         EXPECT_EQ(stored->Revision, announced) << "visit " << visit << ": the last write was reported";
         EXPECT_EQ(*stored, *last) << "visit " << visit << ": the file holds the save reported last";
     }
+}
+
+TEST_F(StoreRoomSaves, ASecondDeviceOfTheSlotTakesItOverOnceTheFirstsWriteIsInTheFile) {
+    Room first(Host(false));
+    ASSERT_TRUE(first.SaveCheckpoint());
+    first.Host->Checkpoint()->RequestCheckpoint();
+    ASSERT_TRUE(first.StepUntil([&] { return first.Host->IsCheckpointWriting(); }));
+
+    Room second(Host(true));
+    EXPECT_FALSE(first.Host->IsCheckpointWriting()) << "the first device's write ended before the slot was read";
+    ASSERT_TRUE(second.Host->Restored().has_value());
+    EXPECT_EQ(second.Host->Restored()->Revision, first.Host->SavedCheckpointRevision());
+    EXPECT_TRUE(first.Host->Checkpoint()->IsSavingDisabled()) << "the slot is the second device's now";
+    first.Host->Checkpoint()->RequestCheckpoint();
+    ASSERT_TRUE(second.SaveCheckpoint());
+    first.StepUntil([] { return false; }, 1.0);
+    EXPECT_EQ(Stored()->Revision, second.Host->SavedCheckpointRevision()) << "the first device wrote nothing since";
 }
 
 }  // namespace
