@@ -97,6 +97,7 @@ public:
     // Whether the connection has signed in (and so proved an account's token) since it opened; a log-out keeps it.
     bool HasSignedIn(std::uint64_t connection) const;
 
+    // Log-in attempts a connection may make at once, and the time that gives it one more.
     static constexpr int LoginBurst = 5;
     static constexpr std::chrono::seconds LoginRefill{1};
     // A room code: the prefix and RoomCodeSymbols symbols of the alphabet (Crockford's Base32 in lower case), 60
