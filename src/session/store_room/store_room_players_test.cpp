@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 #include <string>
@@ -24,6 +25,8 @@
 #include "engine/render/skinned_mesh_renderer.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/text_label.hpp"
+#include "features/inventory/shared/inventory_command_records.hpp"
+#include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "presentation/ui/ui_fixture_for_tests.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
@@ -224,11 +227,23 @@ TEST_F(StoreRoomPlayersTest, ThePlayerKeepsToTheFloorAndHoldsWhatTheHostGaveItIn
     EXPECT_TRUE(HandsOn(*figure, *figure->Object().FindChild("HeldBox")));
     EXPECT_TRUE(HandsOn(*avatar->Body(), held->Object()));
 
-    // Set down: the hand empties on the guest, the figure's hands on the host.
+    // Set down: the hand empties on the guest, the figure's hands on the host. The drop says where the guest's last
+    // pose sent put it, which the host judges the drop from.
+    std::optional<Features::Inventory::Shared::InventoryPositionDto> claimed;
+    auto drops = guest->Composition()->Client()->CommandCompleted().Subscribe(
+        [&](const Client::Entry::ClientCommandResultNotification& notice) {
+            std::optional<Features::Inventory::Shared::DropInventoryRequestDto> drop;
+            if (notice.Command.CommandTypeId == Features::Inventory::Shared::InventoryWireContract::DropCommandTypeId &&
+                Networking::Protocol::Mapping::RecordJson::TryRead(notice.Command.Payload, drop) && drop) {
+                claimed = drop->PlayerPosition;
+            }
+        });
     const Vec3 down = avatar->GetTransform().Position() + Vec3(0.0f, 0.2f, 1.0f);
     ASSERT_TRUE(guest->Inventory()->Client()->TryDrop(Crypto::NewRandomHexId128(), carry.HeldEntityId,
                                                       {down.x, down.y, down.z}, {}, false));
     ASSERT_TRUE(settle([&] { return !figureHolds("HeldBox") && !hand->HasHeldEntity(); }));
+    ASSERT_TRUE(claimed.has_value());
+    EXPECT_LT(FlatDistance({claimed->X, 0.0f, claimed->Z}, avatar->GetTransform().Position()), 0.1f);
     EXPECT_FALSE(held->Object().ActiveSelf());
     // Empty hands hang at the figure's sides again.
     Frame();
