@@ -59,10 +59,12 @@ public:
 private:
     // One attempt of Call on the current socket.
     StandinAnswer CallOnce(std::int64_t id, const std::string& frame, std::chrono::milliseconds timeout);
-    // Opens a new socket (and its reader) for a connection the stand-in closed before a log-in; false when
-    // nothing answers any more. Under _sendGate.
+    // Whether there is a connection to send on: the open one, or a new socket (and reader) in place of one the
+    // stand-in closed before a log-in; false when closed, lost or nothing answers any more. Under _sendGate.
     bool Reopen();
+    // A socket connected to 127.0.0.1:port; IoError when nothing answers there.
     static int Open(int port);
+    // Takes the frames of `socket` until it closes, then marks the client lost or, before a log-in, dormant.
     void ReadLoop(int socket);
 
     int _port = 0;
