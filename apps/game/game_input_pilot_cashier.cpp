@@ -39,9 +39,12 @@ constexpr std::int32_t MostMisses = 3;
 }  // namespace
 
 std::vector<GameInputPilot::Step> GameInputPilot::CashierSteps() {
-    // The store-day plan's preparation and counter, then sales until each way of paying was seen.
+    // The store-day plan's preparation and counter, then sales until each way of paying was seen. The ways come by
+    // chance (a card or cash three times in ten, the phone four in ten) to a new store's trickle of customers: 8
+    // minutes now and then saw no card or no cash among them; 12 minutes, still within the window tests' time, make
+    // that rare.
     auto steps = SaleSteps();
-    steps.back() = {"sell-each-way", 480.0, [this] { return SellEachWay(); }};
+    steps.back() = {"sell-each-way", 720.0, [this] { return SellEachWay(); }};
     return steps;
 }
 
