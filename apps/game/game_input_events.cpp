@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "engine/render/camera.hpp"
@@ -104,6 +105,34 @@ void GameInputEvents::Type(std::string_view text) {
     const std::size_t length = std::min(text.size(), sizeof(event.text.text) - 1);
     std::memcpy(event.text.text, text.data(), length);
     Schedule(0, event);
+}
+
+bool GameInputEvents::TypeKeys(std::string_view text) {
+    const auto keyOf = [](char c) -> std::optional<Engine::Key> {
+        if (c >= 'a' && c <= 'z') return static_cast<Engine::Key>(static_cast<int>(Engine::Key::A) + (c - 'a'));
+        if (c >= '1' && c <= '9') return static_cast<Engine::Key>(static_cast<int>(Engine::Key::Digit1) + (c - '1'));
+        if (c == '0') return Engine::Key::Digit0;
+        if (c == ' ') return Engine::Key::Space;
+        return std::nullopt;
+    };
+    if (!Idle() || text.empty()) return false;
+    for (const char c : text) {
+        if (!keyOf(c)) return false;
+    }
+    std::int64_t at = 0;
+    for (const char c : text) {
+        const Engine::Key key = *keyOf(c);
+        Schedule(at, KeyEvent(key, true));
+        SDL_Event typed{};
+        typed.type = SDL_TEXTINPUT;
+        typed.text.windowID = SDL_GetWindowID(_window);
+        typed.text.text[0] = c;
+        Schedule(at, typed);
+        Schedule(at + HoldFrames, KeyEvent(key, false));
+        at += HoldFrames + 1;
+    }
+    _busyUntil = _frame + at;
+    return true;
 }
 
 void GameInputEvents::Look(std::int32_t dx, std::int32_t dy) {

@@ -41,6 +41,10 @@ public:
     bool Held(Engine::Key key) const;
     // Typed text, as the window's text input reports it.
     void Type(std::string_view text);
+    // Types `text` (lower-case letters, digits and spaces) as a keyboard does, one character after the other:
+    // each key goes down with the text it types and up HoldFrames later. One hand, as Tap: false (nothing
+    // typed) while another press is waiting or for a character no key types.
+    bool TypeKeys(std::string_view text);
     // Relative mouse motion in window pixels (x right, y down): the look while the mouse is captured.
     void Look(std::int32_t dx, std::int32_t dy);
     // Moves the cursor to `point` (UI units from the bottom-left corner, as the engine's pointer events), then a left

@@ -115,6 +115,13 @@ struct GameLobbyRoomPilot {
     std::int64_t ShotAsked = 0;
     std::vector<std::uint8_t> LobbyFrame;
     std::array<int, 4> RoomPanel{};  // the room panel's pixels in the lobby's frame: left, top, right, bottom
+    // PELLOWICK_ROOM_PILOT_CHAT_KEYS=1: in the store the player clicks the chat open and into its input, types
+    // letters that are shortcuts elsewhere with the window's own key events and says where they went, then, the
+    // chat folded, presses B for construction mode (game_lobby_chat_keys_pilot.cpp). `ChatStep`: the step, 9 done.
+    bool ChatKeys = false;
+    std::int32_t ChatStep = 0;
+    std::chrono::steady_clock::time_point ChatAt;  // the step's start
+    std::chrono::steady_clock::time_point ChatTried;  // the last press
 };
 
 // What the lobby scene's production configuration is made of; lives as long as the game.
@@ -245,6 +252,8 @@ private:
     // The room pilot's frames (PELLOWICK_ROOM_PILOT_SHOTS): true once the lobby's (`inStore` false) or the
     // store's (`inStore` true) frame was kept, or when there are none to take.
     bool RoomShotStep(GameLobbyRoomPilot& pilot, bool inStore);
+    // The room pilot's chat keys (PELLOWICK_ROOM_PILOT_CHAT_KEYS): true once done.
+    bool ChatKeysStep(GameLobbyRoomPilot& pilot, GameRoomComposition& room);
 
     std::string _accountName;
     std::optional<App::Profile::PersistentFolderLock> _profileLock;

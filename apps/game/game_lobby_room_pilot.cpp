@@ -19,7 +19,8 @@
 // PELLOWICK_ROOM_PILOT_SOCIAL=fight the host knocks the guest down with the broom and kicks it after its chat,
 // the guest falls, stands up and chats twice (game_social_fight_pilot.cpp). PELLOWICK_ROOM_PILOT_SHOTS=DIR keeps
 // the room's lobby page and the store's first settled frame there and says what of the one the other still shows
-// (game_lobby_room_shots.cpp).
+// (game_lobby_room_shots.cpp). PELLOWICK_ROOM_PILOT_CHAT_KEYS=1: in the store the player types into the chat with
+// the window's key events and says whether any key reached the game (game_lobby_chat_keys_pilot.cpp).
 
 #include <algorithm>
 #include <cstdio>
@@ -281,6 +282,8 @@ void GameLobby::ReadRoomPilot() {
     if (const char* leave = std::getenv("PELLOWICK_ROOM_PILOT_LEAVE_WHEN"); leave != nullptr && *leave != '\0') {
         pilot.LeaveWhen = leave;
     }
+    const char* chatKeys = std::getenv("PELLOWICK_ROOM_PILOT_CHAT_KEYS");
+    pilot.ChatKeys = !pilot.Onlooker && chatKeys != nullptr && std::string(chatKeys) == "1";
     if (const char* shots = std::getenv("PELLOWICK_ROOM_PILOT_SHOTS");
         shots != nullptr && *shots != '\0' && !pilot.Single && !pilot.Onlooker) {
         pilot.Shots = shots;
@@ -425,6 +428,7 @@ void GameLobby::RoomPilotStep() {
             break;
         case 6:  // a short day in the store (its frame kept and a sale first, where asked), then leave
             if (room != nullptr && !RoomShotStep(pilot, true)) break;
+            if (pilot.ChatKeys && room != nullptr && !ChatKeysStep(pilot, *room)) break;
             if (pilot.Sell && room != nullptr) {
                 RoomPilotSell(pilot, *room);
                 break;

@@ -89,9 +89,19 @@ void InputSystem::QueueGamepadLeftStick(Vec2 value) {
 
 std::size_t InputSystem::EnabledActionCount() const noexcept { return _registry->Enabled.size(); }
 
+void InputSystem::SetTextEntry(const void* owner, bool active) noexcept {
+    if (active) {
+        _textEntryOwner = owner;
+    } else if (_textEntryOwner == owner) {
+        _textEntryOwner = nullptr;
+    }
+}
+
 void InputSystem::Update() {
     ++_updateCount;
     _frameKeys.clear();
+    _frameFieldKeys.clear();
+    _textEntryNow = _textEntryOwner != nullptr;
     _framePointers.clear();
     _frameText.clear();
     _mouseDelta = Vec2(0.0f);
@@ -100,11 +110,18 @@ void InputSystem::Update() {
         switch (event.EventKind) {
             case Queued::Kind::Key: {
                 const KeyInputEvent key = event.KeyEvent;
+                if (_textEntryNow && key.Down && key.Key != Key::Escape && key.Key != Key::Enter) {
+                    // The field's alone: typed, not played (Enter and Escape end the edit: the game hears them).
+                    if (!_keysDown.contains(key.Key)) _frameFieldKeys.push_back(key);
+                    break;
+                }
                 const bool changed = key.Down ? _keysDown.insert(key.Key).second : _keysDown.erase(key.Key) > 0;
                 if (!changed) {
+                    if (!key.Down && _textEntryNow) _frameFieldKeys.push_back(key);  // a typed key let go
                     break;
                 }
                 _frameKeys.push_back(key);
+                _frameFieldKeys.push_back(key);
                 // Actions enabled or disabled by a callback take effect for later events only.
                 const auto actions = _registry->Enabled;
                 for (InputAction* action : actions) {

@@ -9,6 +9,14 @@
 // Every queued event carries a sequence number. An action sees only events
 // queued after it was enabled, so an action enabled during a frame never sees a
 // press that happened before that, not even one taken in by the same Update.
+//
+// While a text field has the keyboard (SetTextEntry, the UI input module's
+// focused field) a key press belongs to the field alone: it is in
+// FrameFieldKeyEvents only, never held down, never seen by an action or by
+// FrameKeyEvents, so no gameplay or panel shortcut fires while the player
+// types. Enter and Escape, which end the edit, still go everywhere (the game
+// may follow the edit's end: the chat keeps its cursor after a send, Escape
+// folds it), and so do releases of keys held from before (nothing sticks).
 
 #include <cstdint>
 #include <exception>
@@ -95,9 +103,17 @@ public:
     // Non-finite values are dropped, larger ones clamped.
     void QueueGamepadLeftStick(Vec2 value);
 
+    // A text field has the keyboard (`active`) or gave it back, from the next Update on; `owner` (the UI input
+    // module that saw the field focused) is the one whose word ends it, so another's false leaves it on.
+    void SetTextEntry(const void* owner, bool active) noexcept;
+    bool TextEntry() const noexcept { return _textEntryOwner != nullptr; }
+
     // State after the latest Update.
     bool IsKeyDown(Key key) const noexcept { return _keysDown.contains(key); }
+    // The frame's key changes for the game (presses a text field took left out).
     const std::vector<KeyInputEvent>& FrameKeyEvents() const noexcept { return _frameKeys; }
+    // Every key press and release of the frame, those a text field took among them: the UI's.
+    const std::vector<KeyInputEvent>& FrameFieldKeyEvents() const noexcept { return _frameFieldKeys; }
     const std::vector<PointerInputEvent>& FramePointerEvents() const noexcept { return _framePointers; }
     const std::vector<std::string>& FrameText() const noexcept { return _frameText; }
     // The input method's composition shown now ("" when none) and the Update that last changed it (-2 before any).
@@ -139,6 +155,9 @@ private:
     std::int64_t _updateCount = 0;
     std::set<Key> _keysDown;
     std::vector<KeyInputEvent> _frameKeys;
+    std::vector<KeyInputEvent> _frameFieldKeys;
+    const void* _textEntryOwner = nullptr;
+    bool _textEntryNow = false;  // as the latest Update took it
     std::vector<PointerInputEvent> _framePointers;
     std::vector<std::string> _frameText;
     std::string _composition;

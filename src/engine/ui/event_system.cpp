@@ -49,7 +49,10 @@ void UiInputModule::OnEnable() {
     _frame = SubscribeFrame(FrameSlot::Input, [this] { Process(); });
 }
 
-void UiInputModule::OnDisable() { _frame.Reset(); }
+void UiInputModule::OnDisable() {
+    _frame.Reset();
+    GetEngine().Input().SetTextEntry(this, false);
+}
 
 SceneObject* UiInputModule::FrontObject(Vec2 screenPoint) const {
     const auto hits = GetEngine().Ui().Raycast(screenPoint);
@@ -59,6 +62,7 @@ SceneObject* UiInputModule::FrontObject(Vec2 screenPoint) const {
 void UiInputModule::Process() {
     auto* system = Object().GetComponent<EventSystem>();
     if (system == nullptr || GetEngine().Ui().CurrentEventSystem() != system) {
+        GetEngine().Input().SetTextEntry(this, false);
         return;
     }
     ObjectRef<UiInputModule> self(this);
@@ -72,6 +76,12 @@ void UiInputModule::Process() {
     }
     if (self && system->IsActiveAndEnabled()) {
         HandleKeys(*system);
+    }
+    if (self) {
+        // A focused field keeps the keyboard from the next frame on; its edit's end gives it back.
+        SceneObject* selected = system->IsActiveAndEnabled() ? system->CurrentSelected() : nullptr;
+        auto* field = selected != nullptr ? selected->GetComponent<InputField>() : nullptr;
+        GetEngine().Input().SetTextEntry(this, field != nullptr && field->IsFocused() && field->IsActiveAndEnabled());
     }
 }
 
@@ -245,7 +255,8 @@ void UiInputModule::HandleKeys(EventSystem& system) {
     if (InputField* field = focusedField()) {
         detail::GuardedUiCall(*field, [&] { field->SetComposition(input.Composition()); });
     }
-    const auto keys = input.FrameKeyEvents();
+    // The field's keys with the rest: a press it took is in the field's list only.
+    const auto keys = input.FrameFieldKeyEvents();
     for (const auto& key : keys) {
         if (!key.Down) {
             continue;

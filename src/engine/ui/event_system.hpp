@@ -13,7 +13,9 @@
 // - a release goes to the pressed object, clicks it when it is still the click
 //   handler under the pointer, and ends a drag; a touch then leaves (exit);
 // - typed text and Backspace go to the focused input field of the selection;
-//   Enter ends its edit, or submits the selected object.
+//   Enter ends its edit, or submits the selected object. While that field stays
+//   focused it has the keyboard (InputSystem::SetTextEntry): the game sees none
+//   of the keys pressed into it.
 
 #include <cstdint>
 #include <map>

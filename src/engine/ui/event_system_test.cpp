@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/input_action.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/selectable.hpp"
@@ -220,6 +221,71 @@ TEST_F(EventSystemTest, TypedTextGoesToTheFocusedFieldWithinItsLimit) {
     Button& button = MakeButton("ok", Vec2(0.0f, 200.0f), &clicks);
     _driver.Submit(button);
     EXPECT_EQ(clicks, 1);
+}
+
+// A player typing into a focused field: every key pressed there is the field's, none the game's (no action fires,
+// the game's key list stays empty), however the key is bound; Escape and Enter, which end the edit, still reach
+// the game, a key held from before is let go everywhere, and once the edit ends the same keys play again.
+TEST_F(EventSystemTest, KeysPressedIntoAFocusedFieldReachOnlyTheField) {
+    auto& field = UiBuild::InputField(CanvasObject(), "chat", Vec2(300.0f, 60.0f));
+    InputAction build(_engine.Input(), "build");
+    build.AddBinding(Key::B).Enable();
+    InputAction walk(_engine.Input(), "walk");
+    walk.AddBinding(Key::W).Enable();
+    const auto gameKeys = [&] {
+        std::vector<Key> keys;
+        for (const auto& key : _engine.Input().FrameKeyEvents()) keys.push_back(key.Key);
+        return keys;
+    };
+    _engine.Input().QueueKey(Key::W, true);  // walking as the field is clicked
+    _driver.Frame();
+    ASSERT_TRUE(walk.IsPressed());
+    ASSERT_TRUE(_driver.Click(field));
+    _driver.Frame();
+    ASSERT_TRUE(field.IsFocused());
+    ASSERT_TRUE(_engine.Input().TextEntry());
+
+    struct Typed {
+        const char* Name;
+        Key Pressed;
+        const char* Text;  // what the keyboard types with it
+    };
+    const std::vector<Typed> keys = {{"a bound letter", Key::B, "b"}, {"an unbound one", Key::A, "a"},
+                                     {"a space", Key::Space, " "}, {"Backspace", Key::Backspace, ""}};
+    for (const auto& typed : keys) {
+        _engine.Input().QueueKey(typed.Pressed, true);
+        if (*typed.Text != '\0') _engine.Input().QueueText(typed.Text);
+        _driver.Frame();
+        EXPECT_FALSE(build.WasPressedThisFrame() || build.IsPressed()) << typed.Name;
+        EXPECT_TRUE(gameKeys().empty()) << typed.Name;
+        EXPECT_FALSE(_engine.Input().IsKeyDown(typed.Pressed)) << typed.Name;
+        _engine.Input().QueueKey(typed.Pressed, false);
+        _driver.Frame();
+        EXPECT_TRUE(gameKeys().empty()) << typed.Name;
+    }
+    EXPECT_EQ(field.Text(), "ba");
+    EXPECT_TRUE(field.IsFocused());
+    // The key held from before is let go, for the game too.
+    _engine.Input().QueueKey(Key::W, false);
+    _driver.Frame();
+    EXPECT_FALSE(walk.IsPressed());
+    EXPECT_EQ(gameKeys(), std::vector<Key>{Key::W});
+    // Escape reaches the game while the field is focused.
+    _engine.Input().QueueKey(Key::Escape, true);
+    _driver.Frame();
+    EXPECT_EQ(gameKeys(), std::vector<Key>{Key::Escape});
+    _engine.Input().QueueKey(Key::Escape, false);
+
+    // Enter ends the edit: from the next frame the keys are the game's again.
+    _driver.TapKey(Key::Enter);
+    EXPECT_FALSE(field.IsFocused());
+    _driver.Frame();
+    EXPECT_FALSE(_engine.Input().TextEntry());
+    _engine.Input().QueueKey(Key::B, true);
+    _driver.Frame();
+    EXPECT_TRUE(build.WasPressedThisFrame());
+    EXPECT_EQ(gameKeys(), std::vector<Key>{Key::B});
+    EXPECT_EQ(field.Text(), "ba");
 }
 
 }  // namespace
