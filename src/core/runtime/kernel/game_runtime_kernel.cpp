@@ -21,14 +21,17 @@ namespace {
 
 constexpr const char* KernelName = "GameRuntimeKernel";
 
-// The module host's start failure, its message followed by the causes under it ("...: Cannot listen on
-// 127.0.0.1:4100: address in use"), so whoever shows the failure shows why.
+// The module host's start failure, its message followed by the causes under it ("Operation 'StartAsync' failed for
+// module 'm': Cannot listen on 127.0.0.1:4100: address in use"), so whoever shows the failure shows why.
 class RuntimeStartFailure final : public Foundation::Lifecycle::RuntimeModuleLifecycleException {
 public:
     explicit RuntimeStartFailure(const Foundation::Lifecycle::RuntimeModuleLifecycleException& failure)
         : RuntimeModuleLifecycleException(failure), _message(failure.what()) {
         std::exception_ptr cause = failure.InnerError();
         for (int depth = 0; cause && depth < 8; ++depth) {
+            if (!_message.empty() && _message.back() == '.') {
+                _message.pop_back();
+            }
             _message += ": " + Foundation::ErrorMessage(cause);
             const auto* error = Foundation::ErrorAs<Foundation::Error>(cause);
             cause = error != nullptr ? error->InnerError() : nullptr;

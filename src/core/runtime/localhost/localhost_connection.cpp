@@ -107,7 +107,9 @@ void LocalhostConnection::Run(int stopEvent, const std::function<bool(const std:
     char buffer[65536];
     while (!IsClosing()) {
         const auto now = std::chrono::steady_clock::now();
-        const bool unseated = _options.ExpectSeat && !Seated.load(std::memory_order_acquire);
+        // A released connection closes on its own terms (its last frames first), not at the seat time-out.
+        const bool unseated = _options.ExpectSeat && !Seated.load(std::memory_order_acquire) &&
+                              !Released.load(std::memory_order_acquire);
         if ((!_handshaken || unseated) && now - started > _options.HandshakeTimeout) {
             break;
         }

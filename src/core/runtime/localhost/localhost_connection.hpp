@@ -68,6 +68,8 @@ public:
     std::thread Thread;
     std::atomic<bool> Finished{false};
     std::atomic<bool> Seated{false};
+    // Host side: the session let the player go; the connection takes its last frames, then closes.
+    std::atomic<bool> Released{false};
 
 private:
     // Consumes whole items from _inbound; false when the connection must close.

@@ -260,9 +260,13 @@ bool LocalhostDevelopmentWireTransport::TryRegisterGuest(const std::shared_ptr<L
         return false;
     }
     std::lock_guard lock(_gate);
-    if (_peers.count(id) != 0) {
-        reason = "Duplicate localhost player id '" + id + "'.";
-        return false;
+    if (const auto existing = _peers.find(id); existing != _peers.end()) {
+        if (!existing->second->Released.load(std::memory_order_acquire)) {
+            reason = "Duplicate localhost player id '" + id + "'.";
+            return false;
+        }
+        existing->second->RequestClose();  // the player is back before its released connection closed
+        _peers.erase(existing);
     }
     if (!_seatAtHello) {
         if (static_cast<std::int32_t>(_peers.size()) >= _maxGuestCount) {
@@ -293,7 +297,8 @@ bool LocalhostDevelopmentWireTransport::TryAdmit(std::string_view playerId) {
         }
         _admitted.emplace(playerId);
     }
-    if (const auto it = _peers.find(std::string(playerId)); it != _peers.end()) {
+    if (const auto it = _peers.find(std::string(playerId));
+        it != _peers.end() && !it->second->Released.load(std::memory_order_acquire)) {
         it->second->Seated.store(true, std::memory_order_release);
     }
     return true;
@@ -309,10 +314,12 @@ void LocalhostDevelopmentWireTransport::Release(std::string_view playerId) {
     } else if (_seatAtHello) {
         return;
     }
-    if (const auto it = _peers.find(std::string(playerId)); it != _peers.end()) {
-        it->second->Seated.store(false, std::memory_order_release);
-        _released.push_back(it->second);
-        _peers.erase(it);  // nothing more goes to it; the frames queued already still leave
+    if (const auto it = _peers.find(std::string(playerId));
+        it != _peers.end() && !it->second->Released.exchange(true, std::memory_order_acq_rel)) {
+        it->second->Seated.store(false, std::memory_order_release);  // no more broadcasts
+        _released.emplace_back(it->second, std::chrono::steady_clock::now() +
+                                               std::chrono::milliseconds(static_cast<std::int64_t>(
+                                                   ReleaseGraceSeconds * 1000)));
     }
 }
 
@@ -327,14 +334,22 @@ bool LocalhostDevelopmentWireTransport::TryTakeArrival(std::string& playerId) {
 }
 
 void LocalhostDevelopmentWireTransport::OnTransportEgressComplete() {
-    std::vector<std::shared_ptr<LocalhostConnection>> released;
-    {
-        std::lock_guard lock(_gate);
-        released.swap(_released);
+    std::lock_guard lock(_gate);
+    if (_released.empty()) {
+        return;
     }
-    for (const auto& connection : released) {
-        connection->RequestCloseAfterFlush();
-    }
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(_released, [&](const auto& released) {
+        if (released.second > now) {
+            return false;
+        }
+        released.first->RequestCloseAfterFlush();  // no socket work here: its own thread writes and closes
+        if (const auto it = _peers.find(released.first->PlayerId());
+            it != _peers.end() && it->second == released.first) {
+            _peers.erase(it);
+        }
+        return true;
+    });
 }
 
 void LocalhostDevelopmentWireTransport::Unregister(const LocalhostConnection& connection) {

@@ -19,7 +19,8 @@
 //
 // Seats: a guest's connection takes one of the host's maxGuestCount seats only while the session router holds
 // its player (IWireTransportSeats): the router admits the player when it takes the player's Hello and releases it
-// when the player leaves the session, which closes the connection. A connection whose player the router does not
+// when the player leaves the session, which closes the connection (after ReleaseGraceSeconds, for what the session
+// still tells it, such as a removal's Reject). A connection whose player the router does not
 // hold is closed HandshakeTimeoutSeconds after its accept, so a connection that stops after its id frame, or whose
 // Hello the router refused or never took, keeps nobody out; frames of such a connection still reach the inbound
 // queue (the router admits nobody without a Hello). A held player's new connection (a guest back after a cut,
@@ -86,6 +87,9 @@ public:
     static constexpr std::size_t MaxPendingArrivals = 64;
     // A guest's connection that neither brought a frame from the host nor stayed up this long does not reach it.
     static constexpr double ProvedUpSeconds = 0.5;
+    // A released player's connection stays this long for what the session still tells it (its Reject), then
+    // closes once that is written.
+    static constexpr double ReleaseGraceSeconds = 0.25;
 
     // Module id "network.development.localhost.host". Port 0 picks a free port
     // (see BoundPort). At most maxGuestCount guests are registered at once;
@@ -128,7 +132,7 @@ public:
 protected:
     bool TryDeliver(const Transport::OutboundWirePacket& packet, std::string& failureDetail) override;
     void OnTransportStart() override;
-    // Closes the connections of released players once their frames of this egress tick are queued.
+    // Closes the connections of released players once their grace is over and their frames are written.
     void OnTransportEgressComplete() override;
     void OnTransportStop() override { CloseAll(); }
     void OnTransportShutdown() override { CloseAll(); }
@@ -165,7 +169,9 @@ private:
     std::vector<std::shared_ptr<detail::LocalhostConnection>> _connections;  // every open one, for stop
     std::set<std::string, std::less<>> _admitted;  // players the router holds (seatAtHello hosts)
     std::deque<std::string> _arrivals;             // connections opened for players not held
-    std::vector<std::shared_ptr<detail::LocalhostConnection>> _released;  // to close after this egress tick
+    // Released connections and when their grace ends.
+    std::vector<std::pair<std::shared_ptr<detail::LocalhostConnection>, std::chrono::steady_clock::time_point>>
+        _released;
 
     std::mutex _runGate;  // start and stop
     bool _running = false;

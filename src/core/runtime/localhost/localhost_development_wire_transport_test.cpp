@@ -359,9 +359,16 @@ TEST_F(LocalhostTransportTest, ASeatIsHeldOnlyWhileTheSessionHoldsThePlayer) {
     EXPECT_TRUE(HasPeers(*host, {"g1"}));
 
     host->Release("g1");
-    Egress(*host);
-    EXPECT_TRUE(guest.ClosedByPeer());
     EXPECT_TRUE(host->TryAdmit("g2")) << "the seat is free again";
+    ASSERT_TRUE(host->TryEnqueue(Packet(2, "last word", Networking::Transport::TransportPriority::Reliable,
+                                        Networking::Transport::TransportTarget::Targeted({"g1"})),
+                                 error));
+    ASSERT_TRUE(WaitUntil([&] {
+        Egress(*host);
+        return !HasPeers(*host, {"g1"});
+    }));
+    EXPECT_EQ(guest.Read(4 + 9), detail::EncodeFrame("last word")) << "what it was still told reaches it";
+    EXPECT_TRUE(guest.ClosedByPeer());
 }
 
 // A held player whose connection ends comes back over a new one without a new Hello, seated at its id frame and

@@ -539,7 +539,9 @@ void MultiplayerSessionRouter::RouteToServer(const InboundWirePacket& packet, bo
     }
     if (envelope.SessionId != _sessionId || envelope.AuthorityEpoch != _authorityEpoch) {
         _lastProtocolError = "Authority rejected a packet from a stale session or epoch.";
-        AnswerUnknownSession(sender);
+        if (peer == nullptr) {
+            AnswerUnknownSession(sender);  // a peer's stray packet is only dropped: its session is this one
+        }
         return;
     }
     if (peer == nullptr) {
