@@ -1,11 +1,14 @@
 #include "game_arguments.hpp"
 
 #include <map>
+#include <set>
 
 #include <charconv>
 #include <fstream>
 #include <iterator>
 #include <string_view>
+
+#include "engine/desktop/imgui_layer.hpp"
 
 #ifndef PWK_GAME_DATA_DIR
 #define PWK_GAME_DATA_DIR "data"
@@ -23,9 +26,18 @@ bool Number(std::string_view text, std::int32_t low, std::int32_t high, std::int
     return failure == std::errc() && at == end && value >= low && value <= high;
 }
 
-void AppendFile(const std::filesystem::path& path, std::vector<std::string>& texts) {
-    std::ifstream file(path, std::ios::binary);
-    texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+void AppendUtf8(char32_t codepoint, std::string& out) {
+    if (codepoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codepoint >> 6));
+    } else if (codepoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codepoint >> 12));
+        out += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codepoint >> 18));
+        out += static_cast<char>(0x80 | ((codepoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (codepoint & 0x3F));
 }
 
 }  // namespace
@@ -315,15 +327,20 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
 }
 
 std::vector<std::string> GameFontTexts() {
-    std::vector<std::string> texts;
-    std::error_code error;
-    const std::filesystem::path tables = std::filesystem::path(PWK_GAME_DATA_DIR) / "tables";
-    for (const auto& entry : std::filesystem::directory_iterator(tables, error)) {
-        if (entry.path().extension() == ".json") {
-            AppendFile(entry.path(), texts);
+    // Every character beyond ASCII of the packaged content (each file under the data folder) and of the sources
+    // (every non-test source under the folders split by '|'), once each: every text the game can draw is baked.
+    std::set<char32_t> codepoints;
+    const auto collect = [&codepoints](const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        for (const char32_t codepoint : Engine::Desktop::Codepoints(text)) {
+            if (codepoint >= 0x80) codepoints.insert(codepoint);
         }
+    };
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(PWK_GAME_DATA_DIR, error)) {
+        if (entry.is_regular_file(error)) collect(entry.path());
     }
-    // The sources of the store's presentation (folders split by '|') hold its texts; every glyph in them is baked.
     std::string_view folders(PWK_GAME_TEXT_SOURCES);
     while (!folders.empty()) {
         const auto separator = folders.find('|');
@@ -332,12 +349,14 @@ std::vector<std::string> GameFontTexts() {
             const auto extension = entry.path().extension();
             if ((extension == ".cpp" || extension == ".hpp") &&
                 entry.path().filename().string().find("_test") == std::string::npos) {
-                AppendFile(entry.path(), texts);
+                collect(entry.path());
             }
         }
         folders = separator == std::string_view::npos ? std::string_view() : folders.substr(separator + 1);
     }
-    return texts;
+    std::string glyphs;
+    for (const char32_t codepoint : codepoints) AppendUtf8(codepoint, glyphs);
+    return {glyphs};
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -59,7 +59,8 @@ std::string GameUsage();
 // None with `error` for a malformed switch; unknown switches are left to the engine.
 std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& arguments, std::string& error);
 
-// The packaged tables and the texts of the store's HUD, summary, counters, shelves and tips.
+// The glyphs to bake: every character beyond ASCII of the packaged content and of the game's sources, so
+// every table's and every source's text draws in glyphs of the font.
 std::vector<std::string> GameFontTexts();
 
 }  // namespace Quorvane::Pellowick::Apps::Game
