@@ -101,6 +101,7 @@ RoomWireTransportAdapter::RoomWireTransportAdapter(const ZadEziRuntimeOptions* o
     }
     _maximumSharedRequestsPerSecond = BudgetOf(options, facade.get());
     _platformTiming = dynamic_cast<const Transport::IWireResponseTiming*>(facade.get());
+    _facadeSeats = dynamic_cast<Transport::IWireTransportSeats*>(facade.get());
     _transport = std::make_unique<ZadEziMessageTransport>(
         std::move(facade), ZadEziMessageTransport::DefaultCompletionQueueCapacity, maximumInFlightSends, _clock);
     _control = std::make_unique<ZadEziControlChannel>(DefaultControlQueueCapacity, DefaultSessionEventCapacity,
@@ -218,6 +219,20 @@ bool RoomWireTransportAdapter::TryGetResponseMilliseconds(std::int32_t& millisec
     }
     milliseconds = static_cast<std::int32_t>(std::nearbyint(_smoothedResponse));
     return true;
+}
+
+bool RoomWireTransportAdapter::TryAdmit(std::string_view playerId) {
+    return _facadeSeats == nullptr || _facadeSeats->TryAdmit(playerId);
+}
+
+void RoomWireTransportAdapter::Release(std::string_view playerId) {
+    if (_facadeSeats != nullptr) {
+        _facadeSeats->Release(playerId);
+    }
+}
+
+bool RoomWireTransportAdapter::TryTakeArrival(std::string& playerId) {
+    return _facadeSeats != nullptr && _facadeSeats->TryTakeArrival(playerId);
 }
 
 bool RoomWireTransportAdapter::SharedBudgetHasRoom(double now) {

@@ -17,6 +17,7 @@
 #include "core/runtime/transport/token_bucket.hpp"
 #include "core/runtime/transport/wire_traffic_counters.hpp"
 #include "core/runtime/transport/wire_transport.hpp"
+#include "core/runtime/transport/wire_transport_seats.hpp"
 #include "online/rooms/control/room_control_channel.hpp"
 #include "online/rooms/transport/room_message_transport.hpp"
 
@@ -35,7 +36,8 @@ namespace Quorvane::Pellowick::Networking::ZadEzi {
 class RoomWireTransportAdapter : public Foundation::Lifecycle::RuntimeModuleBase,
                                  public Transport::IWireTransport,
                                  public Transport::IWireTransportDiagnostics,
-                                 public Transport::IWireResponseTiming {
+                                 public Transport::IWireResponseTiming,
+                                 public Transport::IWireTransportSeats {
 public:
     static constexpr const char* DefaultModuleId = "network.transport.zadezi";
     static constexpr double DefaultSendCompletionTimeoutSeconds = 15.0;
@@ -75,6 +77,11 @@ public:
     bool TryDequeueEvent(Transport::WireTransportEvent& transportEvent) override;
     Transport::WireTransportSnapshot CaptureDiagnostics() const override;
     bool TryGetResponseMilliseconds(std::int32_t& milliseconds, double& ageSeconds) const override;
+    // The facade's seats (a local-network host's), so the session's verdicts reach them; a facade without seats
+    // admits every player, and nothing of it is released or arrives.
+    bool TryAdmit(std::string_view playerId) override;
+    void Release(std::string_view playerId) override;
+    bool TryTakeArrival(std::string& playerId) override;
 
     double SendCompletionTimeoutSeconds() const noexcept { return _sendCompletionTimeoutSeconds; }
     std::int32_t MaximumSharedRequestsPerSecond() const noexcept { return _maximumSharedRequestsPerSecond; }
@@ -120,6 +127,7 @@ private:
     ZadEziRuntimeOptions _options;
     ClockPtr _clock;
     const Transport::IWireResponseTiming* _platformTiming = nullptr;
+    Transport::IWireTransportSeats* _facadeSeats = nullptr;
     Transport::TransportLimits _limits;
     std::int32_t _maximumInFlightSends;
     std::int32_t _maximumDrainSignalsPerTick;
