@@ -22,6 +22,7 @@
 
 #include "online/lan/lan_connection.hpp"
 #include "online/lan/lan_discovery.hpp"
+#include "core/runtime/transport/wire_transport_seats.hpp"
 #include "online/lan/lan_packet.hpp"
 #include "online/rooms/contract/room_facade.hpp"
 #include "online/rooms/platform/online_platform.hpp"
@@ -53,7 +54,8 @@ class LanRoomFacade final : public ZadEzi::IOnlineRoomFacade,
                             public ZadEzi::IZadEziPlayerStatusFacade,
                             public ZadEzi::IZadEziRoomModerationFacade,
                             public ZadEzi::IPrioritizedMessageFacade,
-                            public ZadEzi::IOnlineRoomRequestBudget {
+                            public ZadEzi::IOnlineRoomRequestBudget,
+                            public Transport::IWireTransportSeats {
 public:
     // Connections that have not joined yet, apart from the members' seats; at most one per source address. A new
     // one beyond them closes the oldest, so holders cannot keep a player away from a free seat.
@@ -123,11 +125,14 @@ public:
     const std::optional<ZadEzi::ZadEziRoomInfo>& CurrentRoom() const noexcept { return _room; }
     void Pump();
 
-    // The room session's verdicts on a host (runtime thread). TryAdmit: the session takes the member's handshake;
-    // true when the player is a member here. Release: the session no longer holds the player; its membership and
-    // seat end once what is queued for it has gone out, and a departed player's id is free again at once.
-    bool TryAdmit(std::string_view playerId);
-    void Release(std::string_view playerId);
+    // The room session's verdicts on a host, through the room transport (runtime thread). TryAdmit: the session
+    // takes the member's handshake; true when the player is a member here (its seat was taken at its hello).
+    // Release: the session no longer holds the player; its membership and seat end once what is queued for it has
+    // gone out, and a departed player's id is free again at once. No arrivals: a connection has no player id
+    // before its hello, and the hello makes it a member.
+    bool TryAdmit(std::string_view playerId) override;
+    void Release(std::string_view playerId) override;
+    bool TryTakeArrival(std::string&) override { return false; }
 
 private:
     struct Search {

@@ -385,6 +385,56 @@ TEST(LanRoomFacade, AMemberWithoutASessionHelloGetsNoBroadcastAndIsRemoved) {
     EXPECT_TRUE(std::ranges::any_of(players, [](const auto& p) { return p.PlayerId == "speaker"; }));
 }
 
+// A session message of `kind` (a Hello before any session, else under one).
+std::string SessionMessage(Networking::Protocol::WireMessageKind kind) {
+    using namespace Networking::Protocol;
+    const bool hello = kind == WireMessageKind::Hello;
+    return JsonWireCodec().Encode(WireEnvelope(hello ? "" : "s", hello ? 0 : 1, 1, kind,
+                                               static_cast<std::uint16_t>(kind), 1, WireFlags::None, "{}"));
+}
+
+// The session's release ends a membership at once. A player the session synchronised (its Ready went out) comes
+// back at once under its id from its address; one released before that leaves the address refused for a while.
+TEST(LanRoomFacade, TheSessionsReleaseEndsAMembershipAndANeverSynchronisedOneCoolsItsAddress) {
+    using Networking::Protocol::WireMessageKind;
+    LanRoomBench bench;
+    bench.AwaitSessionHello = true;
+    auto& host = bench.Add("host");
+    auto& player = bench.Add("player");
+    ASSERT_TRUE(host.CreateRoomAsync(Shop()).IsCompletedSuccessfully());
+    const auto join = [&] { return Join(bench, player, "127.0.0.1:" + std::to_string(bench.Port)); };
+    const auto takeIn = [&](std::vector<WireMessageKind> answers) {
+        TakeNotifications(host);
+        (void)player.SendCustomMessageAsync(SessionMessage(WireMessageKind::Hello),
+                                            ZadEziRecipientMode::BroadcastToOthers, {});
+        ASSERT_TRUE(bench.PumpUntil([&] {
+            const auto kinds = Kinds(TakeNotifications(host));
+            return std::ranges::find(kinds, Kind::MessageReceived) != kinds.end();
+        }));
+        for (auto kind : answers) {
+            (void)host.SendCustomMessageAsync(SessionMessage(kind), ZadEziRecipientMode::SelectedPlayers, {"player"});
+        }
+    };
+    const auto release = [&] {
+        host.Release("player");
+        EXPECT_EQ(host.CurrentRoom()->Players().size(), 1u) << "the seat is free at once";
+        ASSERT_TRUE(bench.PumpUntil([&] { return !player.CurrentRoom(); }));
+    };
+
+    ASSERT_TRUE(join().IsCompletedSuccessfully());
+    takeIn({WireMessageKind::Welcome, WireMessageKind::Ready});
+    release();
+    ASSERT_TRUE(join().IsCompletedSuccessfully()) << "a synchronised player rejoins at once";
+
+    takeIn({WireMessageKind::Welcome});
+    release();
+    auto refused = join();
+    ASSERT_TRUE(refused.IsFaulted());
+    EXPECT_EQ(ErrorText(player, refused.Error()), Texts::HostRefused);
+    bench.PumpUntil([] { return false; }, 62, 0.5);  // past the cool-down, in steps no pause is made of
+    EXPECT_TRUE(join().IsCompletedSuccessfully());
+}
+
 TEST(LanRoomFacade, FullNotificationQueueEndsTheRoomWithOneDisconnected) {
     LanRoomBench bench;
     auto& host = bench.Add("host");

@@ -231,7 +231,8 @@ void RunHolderCase(const HolderCase& item) {
     for (std::uint8_t last = 2; last < 2 + item.Addresses; ++last) {
         room.Holders.push_back(std::make_unique<Holder>(Holder{last, item.Kind}));
     }
-    room.StepUntil([] { return false; }, 12.0);  // the holders take and retake their places
+    // The holders take and retake their places, past the session's 15 s lease of a Hello and then nothing.
+    room.StepUntil([] { return false; }, 20.0);
 
     const double start = room.Bench.Now();
     ASSERT_TRUE(JoinByAddress(room, *guests[1]));
@@ -252,6 +253,7 @@ TEST(LanSeats, HolderTable) {
         {"junk hellos", 3, Holding::JunkHello},
         {"stale-session hellos", 3, Holding::StaleHello},
         {"other-build hellos", 3, Holding::OtherBuildHello},
+        {"hellos and then nothing", 3, Holding::SilentHello},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.Name);

@@ -44,6 +44,7 @@ struct Peer {
     std::int64_t LastCounter = 0;
     std::size_t LastPlayers = 0;
     bool Failed = false;
+    std::chrono::steady_clock::time_point NextFrame = std::chrono::steady_clock::now();
 
     std::unique_ptr<LanRoomFacade> MakeFacade(const std::string& name, int port) {
         Networking::ZadEzi::ZadEziAccountInfo account("open-" + name, "", name, {}, "");
@@ -79,7 +80,11 @@ struct Peer {
             LastPlayers = players;
             Say("players " + std::to_string(players));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // One bench frame of wall-clock time each (a late frame is caught up), so that the session's leases on
+        // the bench's clock and the room's time-outs on the wall clock run at one pace.
+        NextFrame += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(Bench.FrameSeconds()));
+        std::this_thread::sleep_until(NextFrame);
     }
 
     bool Until(const std::function<bool()>& condition, int frames = 3000) {
