@@ -366,7 +366,8 @@ private:
     // seen (the PNGs go to the screenshots folder); held still off the screen or under a panel, or three looks that
     // find it not drawn, fail the run, naming where it shows.
     Status SeeThePaymentDrawn(Engine::SceneObject& payment, const std::string& customerId, const std::string& method,
-                              const Engine::Camera& camera, const Features::Customers::Client::CheckoutScreenTarget& click);
+                              const Engine::Camera& camera,
+                              const Features::Customers::Client::CheckoutScreenTarget& click);
     // The payment item's renderers switched back on after a look, if any are still off.
     void ShowThePayment();
     Status NextDay();
@@ -462,7 +463,6 @@ private:
     struct PaymentLook {
         enum class Stage { Watching, Without, With } Now = Stage::Watching;
         std::string Customer;
-        std::string Method;
         std::vector<Engine::ObjectRef<Engine::Renderer>> Hidden;
         int Left = 0, Top = 0, Right = -1, Bottom = -1;
         std::optional<Engine::Vec2> Click;

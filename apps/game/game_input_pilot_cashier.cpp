@@ -29,12 +29,37 @@ const char* MethodName(int method) {
 // The payment item held still this long (the arm raised, the camera settled) is looked at.
 constexpr double StillSeconds = 0.4;
 constexpr float StillMetres = 0.002F;
-// A pixel differs when a colour channel moved by more than this; the item is drawn when a fifth of its place on the
-// screen (at least MinimumPixels) and a quarter of the block round the click point differ without it.
-constexpr int ChannelThreshold = 30;
+// A pixel differs when a colour channel moved by more than this. Two frames in a row draw the same pixels where
+// nothing moved, and after closing time the store is so dark that a card in front of dark trousers moves its
+// channels by less than 12. The item is drawn when a fifth of its place on the screen (at least MinimumPixels) and
+// a quarter of the block round the click point differ without it.
+constexpr int ChannelThreshold = 6;
 constexpr long MinimumPixels = 40;
 constexpr int ClickBlock = 3;  // pixels each side of the click point
 constexpr std::int32_t MostMisses = 3;
+
+// The screen box (pixels from the top-left) round the corners of `payment`'s drawn renderers, which go to `drawn`,
+// as `camera` shows them on a `width` x `height` screen; none when a corner is behind the camera.
+std::optional<GameScreenRegion> PlaceOnScreen(Engine::SceneObject& payment, const Engine::Camera& camera, int width,
+                                              int height, std::vector<Engine::Renderer*>& drawn) {
+    GameScreenRegion region{width, height, -1, -1};
+    for (auto* renderer : payment.GetComponentsInChildren<Engine::MeshRenderer>(false)) {
+        if (!renderer->IsActiveAndEnabled() || renderer->SharedMesh() == nullptr) continue;
+        drawn.push_back(renderer);
+        const auto bounds = renderer->SharedMesh()->Bounds();
+        const auto matrix = renderer->GetTransform().LocalToWorldMatrix();
+        for (int corner = 0; corner < 8; ++corner) {
+            const Engine::Vec3 local{(corner & 1) != 0 ? bounds.Max().x : bounds.Min().x,
+                                     (corner & 2) != 0 ? bounds.Max().y : bounds.Min().y,
+                                     (corner & 4) != 0 ? bounds.Max().z : bounds.Min().z};
+            const auto screen = camera.WorldToScreenPoint(Engine::Vec3(matrix * Engine::Vec4(local, 1.0F)),
+                                                          static_cast<float>(width), static_cast<float>(height));
+            if (!screen || screen->z <= 0.0F) return std::nullopt;
+            region.Include(*screen, height, 1);
+        }
+    }
+    return region;
+}
 
 }  // namespace
 
@@ -113,15 +138,14 @@ void GameInputPilot::ShowThePayment() {
     _paymentLook.Hidden.clear();
 }
 
-GameInputPilot::Status GameInputPilot::SeeThePaymentDrawn(Engine::SceneObject& payment, const std::string& customerId,
-                                                         const std::string& method, const Engine::Camera& camera,
-                                                         const Features::Customers::Client::CheckoutScreenTarget& click) {
+GameInputPilot::Status GameInputPilot::SeeThePaymentDrawn(
+    Engine::SceneObject& payment, const std::string& customerId, const std::string& method,
+    const Engine::Camera& camera, const Features::Customers::Client::CheckoutScreenTarget& click) {
     auto& look = _paymentLook;
     if (look.Customer != customerId) {
         ShowThePayment();
         look = PaymentLook{};
         look.Customer = customerId;
-        look.Method = method;
     }
     const std::int64_t frames = _backend.RenderedFrames();
     const int width = _backend.Width();
@@ -154,33 +178,16 @@ GameInputPilot::Status GameInputPilot::SeeThePaymentDrawn(Engine::SceneObject& p
             }
             // Its place: the screen box round its renderers' corners as the cashier's camera draws them.
             std::vector<Engine::Renderer*> drawn;
-            GameScreenRegion region{width, height, -1, -1};
-            bool behind = false;
-            for (auto* renderer : payment.GetComponentsInChildren<Engine::MeshRenderer>(false)) {
-                if (!renderer->IsActiveAndEnabled() || renderer->SharedMesh() == nullptr) continue;
-                drawn.push_back(renderer);
-                const auto bounds = renderer->SharedMesh()->Bounds();
-                const auto matrix = renderer->GetTransform().LocalToWorldMatrix();
-                for (int corner = 0; corner < 8; ++corner) {
-                    const Engine::Vec3 local{(corner & 1) != 0 ? bounds.Max().x : bounds.Min().x,
-                                             (corner & 2) != 0 ? bounds.Max().y : bounds.Min().y,
-                                             (corner & 4) != 0 ? bounds.Max().z : bounds.Min().z};
-                    const auto screen = camera.WorldToScreenPoint(Engine::Vec3(matrix * Engine::Vec4(local, 1.0F)),
-                                                                  static_cast<float>(width), static_cast<float>(height));
-                    if (!screen || screen->z <= 0.0F) {
-                        behind = true;
-                    } else {
-                        region.Include(*screen, height, 1);
-                    }
-                }
-            }
-            if (drawn.empty() || behind || region.Left < 0 || region.Top < 0 || region.Right >= width ||
-                region.Bottom >= height) {
+            const auto place = PlaceOnScreen(payment, camera, width, height, drawn);
+            if (drawn.empty() || !place || place->Left < 0 || place->Top < 0 || place->Right >= width ||
+                place->Bottom >= height) {
                 if (Every("payment-look", 2.0)) {
-                    Say("waits to see " + name + (drawn.empty() ? ": nothing of it is drawn" : ": not wholly on the screen"));
+                    Say("waits to see " + name +
+                        (drawn.empty() ? ": nothing of it is drawn" : ": not wholly on the screen"));
                 }
                 return Status::Running;
             }
+            const GameScreenRegion& region = *place;
             look.Left = region.Left;
             look.Top = region.Top;
             look.Right = region.Right;
@@ -228,7 +235,8 @@ GameInputPilot::Status GameInputPilot::SeeThePaymentDrawn(Engine::SceneObject& p
         return Status::Failed;
     }
     char seen[200];
-    std::snprintf(seen, sizeof(seen), "%ld of %d pixels of its place %dx%d at (%d,%d) differ without it, %ld of %d round the click",
+    std::snprintf(seen, sizeof(seen),
+                  "%ld of %d pixels of its place %dx%d at (%d,%d) differ without it, %ld of %d round the click",
                   inside->Inside, region.Area(), region.Width(), region.Height(), region.Left, region.Top,
                   atClick ? atClick->Inside : 0L, block.Area());
     const bool drawn = inside->Inside >= std::max<long>(MinimumPixels, region.Area() / 5) &&

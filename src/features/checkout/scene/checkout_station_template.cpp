@@ -92,7 +92,8 @@ void PhoneScreen(Engine::SceneObject& phone, float front) {
     constexpr float module = 0.005f;
     constexpr Engine::Vec2 origin{-0.02f, 0.04f};  // the centre of the top-left module
     const auto at = [&](int column, int row) {
-        return Engine::Vec2(origin.x + module * static_cast<float>(column), origin.y - module * static_cast<float>(row));
+        return Engine::Vec2(origin.x + module * static_cast<float>(column),
+                            origin.y - module * static_cast<float>(row));
     };
     for (const auto& [column, row] : {std::pair{0, 0}, std::pair{6, 0}, std::pair{0, 6}}) {
         // A corner square: a ring of 3 x 3 modules round a white middle (drawn as its four sides).
@@ -119,7 +120,7 @@ void CardFace(Engine::SceneObject& card, float front) {
 
 // The notes' middle band and numeral patch, so a fold of notes reads as money.
 void NoteFace(Engine::SceneObject& notes, float front) {
-    static const auto band = Flat("PaymentCashBand", {0.3f, 0.52f, 0.32f, 1.0f});
+    static const auto band = Flat("PaymentCashBand", {0.36f, 0.6f, 0.38f, 1.0f});
     Face(notes, "Band", {0.0f, 0.0f}, {0.03f, 0.066f}, front + 0.0005f, band);
     Face(notes, "Numeral", {-0.055f, 0.02f}, {0.016f, 0.012f}, front + 0.0005f, band);
 }
@@ -157,7 +158,7 @@ void BuildReceipt(Engine::SceneObject& root, CheckoutWorldPresentation& presenta
 std::shared_ptr<const CheckoutPresentationCatalog> DefaultCatalog() {
     auto catalog = std::make_shared<CheckoutPresentationCatalog>();
     catalog->Card = PaymentItem("PaymentCard", Vec3(0.085f, 0.054f, 0.005f), {0.2f, 0.4f, 0.85f, 1.0f}, CardFace);
-    catalog->Cash = PaymentItem("PaymentCash", Vec3(0.15f, 0.07f, 0.01f), NoteColor, NoteFace);
+    catalog->Cash = PaymentItem("PaymentCash", Vec3(0.15f, 0.07f, 0.01f), PaymentNoteColor, NoteFace);
     catalog->Phone = PaymentItem("PaymentPhone", Vec3(0.07f, 0.14f, 0.009f), {0.12f, 0.12f, 0.14f, 1.0f}, PhoneScreen);
     // Our figures' right hand held out (CustomerPaymentReach): the hand's -y runs forward to the fingers and its +z
     // up, so the item stands 12 cm ahead of the wrist and 4 cm up, its face tilted back to the cashier's eye.

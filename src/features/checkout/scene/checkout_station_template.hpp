@@ -30,6 +30,8 @@ inline constexpr Engine::Vec4 CounterColor{0.62f, 0.42f, 0.26f, 1.0f};
 inline constexpr Engine::Vec4 DrawerColor{0.25f, 0.26f, 0.3f, 1.0f};
 inline constexpr Engine::Vec4 NoteColor{0.45f, 0.7f, 0.45f, 1.0f};
 inline constexpr Engine::Vec4 CoinColor{0.85f, 0.72f, 0.3f, 1.0f};
+// The notes a customer pays with: lighter than the drawer's, so that they show in the evening's light too.
+inline constexpr Engine::Vec4 PaymentNoteColor{0.6f, 0.84f, 0.56f, 1.0f};
 inline constexpr float DenominationValues[] = {100.0f, 50.0f, 20.0f, 10.0f, 5.0f, 1.0f, 0.5f, 0.1f};
 
 // How far a payment item's click box reaches beyond the item on every side (metres).
