@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
@@ -16,11 +17,12 @@
 namespace Quorvane::Pellowick::Session::StoreDay::Testing {
 
 // Points each of `devices`' personal progress at `root` / its name, and gives `guest` a personal file under
-// `root` / `playerId` / "PersonalProgress" holding `coupons` coupons.
+// `root` / `playerId` / "PersonalProgress" holding `coupons` coupons and, besides the outfits every player owns, the
+// `owned` ones.
 inline void GivePersonalFiles(std::initializer_list<StoreDevice*> devices, StoreDevice& guest,
                               const std::filesystem::path& root, const std::string& playerId,
                               const std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection>& protection,
-                              std::int64_t coupons) {
+                              std::int64_t coupons, const std::vector<std::string>& owned = {}) {
     for (auto* device : devices) {
         device->Store->PersonalProgress().ConfigurePersonalDirectory(root / device->Name, protection);
     }
@@ -31,6 +33,8 @@ inline void GivePersonalFiles(std::initializer_list<StoreDevice*> devices, Store
         [](const std::filesystem::path&) {}, playerId, protection);
     auto snapshot = store->Capture();
     snapshot.Profile.Coupons->Balance = coupons;
+    auto& wardrobe = snapshot.Profile.Wardrobe->Owned;
+    wardrobe.insert(wardrobe.end(), owned.begin(), owned.end());
     Features::Personal::Storage::PersonalProgressContents contents;
     contents.Snapshot = snapshot;
     store->Write(contents);

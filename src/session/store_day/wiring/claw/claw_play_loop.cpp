@@ -405,6 +405,25 @@ void ClawPlayLoop::Rejected(const ClawRequest& request, std::string_view reason)
         }
         return;
     }
+    if (request.Action == ClawAction::Complete) {
+        // The host refused to settle the grab (a prize it cannot pay): its reason is shown and the player leaves,
+        // which closes the attempt, instead of the completion going again for ever. A completion sent again after
+        // the result was settled is refused too; that one is past and changes nothing.
+        if (!_simulation || !_simulation->AwaitingResult()) {
+            return;
+        }
+        const auto& state = _simulation->State();
+        const auto canonical = _ports.Find ? _ports.Find(request.Machine) : std::nullopt;
+        if (state.Id != request.Machine || state.Lease != request.Lease || state.Cycle != request.Cycle ||
+            (canonical && (canonical->Lease != request.Lease || canonical->Phase == ClawPhase::Result))) {
+            return;
+        }
+        Leave();
+        if (_ports.Warn) {
+            _ports.Warn(reason);
+        }
+        return;
+    }
     if (request.Action == ClawAction::Enter && _ports.Warn) {
         _ports.Warn(reason);
     }

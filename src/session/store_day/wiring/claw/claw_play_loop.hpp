@@ -167,7 +167,9 @@ public:
     void Retry();
     // Ends the local play (rolls an unacknowledged start back, stands the player up).
     void End();
-    // A rejected claw request: a refused grab start rolls the play back and leaves; a refused Enter is shown.
+    // A rejected claw request: a refused grab start rolls the play back and leaves; a refused completion of the
+    // grab awaiting its result leaves the machine (the host closes the attempt); both show the reason, as does a
+    // refused Enter.
     void Rejected(const Lottery::Shared::ClawRequest& request, std::string_view reason);
 
     // The machine is offered to the local player: the store is ready and the machine waits in Idle.

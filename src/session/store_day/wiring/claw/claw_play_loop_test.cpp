@@ -1,5 +1,6 @@
 // The local play at a claw machine: a long frame moves and ages the claw like a 0.1 s one, a leave goes again
-// every 0.4 s until the host lets go (also after the client came back), and the host's refusals reach the player.
+// every 0.4 s until the host lets go (also after the client came back), and the host's refusals reach the player
+// (a refused completion leaves the machine instead of going again).
 
 #include "session/store_day/wiring/claw/claw_play_loop.hpp"
 
@@ -183,6 +184,45 @@ TEST_F(ClawPlayLoopTest, TheHostsRefusalsReachThePlayer) {
     EXPECT_EQ(Count(ClawAction::Leave), 1);
     EXPECT_EQ(loop->Leaving(), "claw-a");
     EXPECT_FALSE(seated);
+}
+
+// The host refuses to settle a grab (a prize it cannot pay): the reason is shown, the player leaves (the host then
+// closes the attempt) and the completion is not sent again. A completion refused after its result was settled (a
+// second one still under way) changes nothing.
+TEST_F(ClawPlayLoopTest, ARefusedCompletionIsShownAndLeavesInsteadOfGoingAgain) {
+    machine.RewardsEnabled = true;
+    machine.Stock = {{0, 1}};
+    loop->Tick(0.1);
+    loop->Grab();
+    ASSERT_TRUE(loop->Simulation()->AwaitingStart());
+    // The host confirms the start; the claw goes down, closes on nothing and comes back.
+    machine.Cycle = sent.back().Cycle;
+    machine.Phase = ClawPhase::Descending;
+    for (int frame = 0; frame < 1200 && Count(ClawAction::Complete) == 0; ++frame) {
+        loop->Tick(1.0 / 60.0);
+    }
+    ASSERT_EQ(Count(ClawAction::Complete), 1);
+    ASSERT_TRUE(loop->Simulation()->AwaitingResult());
+    machine.Phase = ClawPhase::Returning;
+    auto complete = sent.back();
+    ASSERT_EQ(complete.Action, ClawAction::Complete);
+
+    // Refused after the host settled it: past, nothing changes.
+    machine.Phase = ClawPhase::Result;
+    loop->Rejected(complete, "机器状态已改变，请稍后再试。");
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(Count(ClawAction::Leave), 0);
+    // Refused while the host still waits for it: shown, and the player leaves.
+    machine.Phase = ClawPhase::Returning;
+    loop->Rejected(complete, "奖品服装无效");
+    EXPECT_EQ(warnings, std::vector<std::string>{"奖品服装无效"});
+    EXPECT_EQ(Count(ClawAction::Leave), 1);
+    EXPECT_EQ(loop->Simulation(), nullptr);
+    EXPECT_FALSE(seated);
+    for (int frame = 0; frame < 120; ++frame) {
+        loop->Tick(1.0 / 60.0);
+    }
+    EXPECT_EQ(Count(ClawAction::Complete), 1) << "the completion does not go again";
 }
 
 // What a machine offers the local player by its stock, the wardrobe's sync and the coupon claw stage, and what E

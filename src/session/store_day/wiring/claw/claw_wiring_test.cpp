@@ -2,7 +2,7 @@
 // in hand, knocked down or seated elsewhere, each refusal shown with the host's text; the guest then leaves and the
 // machine is free again. In a store whose machines pay prizes, the guest's rewarded grab misses and the result
 // card's retry is offered, answers once the grab's journalled start is settled, and buys the next play with a
-// coupon.
+// coupon; an owned outfit won again pays the table's duplicate cash into the store's till once.
 
 #include "session/store_day/wiring/claw/claw_wiring.hpp"
 
@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
+#include <array>
 #include <functional>
 
 #include "content/data_tables/default_tables_for_tests.hpp"
@@ -39,7 +41,7 @@ constexpr std::string_view Gun = "tool.pricing_gun.1";
 
 // A machine with every prize slot laid out on its floor (the stock rules keep spare slots to rotate prizes into);
 // without physics the claw touches none of them, so every grab misses.
-class PrizedMachine final : public ClawMachineSite {
+class PrizedMachine : public ClawMachineSite {
 public:
     ClawState InitialState() const override {
         auto state = ClawMachineSite::InitialState();
@@ -301,6 +303,121 @@ TEST_F(ClawRetryTest, AfterAMissTheCardsRetryAnswersAndBuysTheNextPlay) {
         const auto* play = GuestClaw().PlayLoop().Simulation();
         return play != nullptr && play->State().Phase == ClawPhase::Aiming;
     }, 5.0)) << "the bought retry plays";
+    EXPECT_FALSE(room->Host().Server().Commands().IsFaulted());
+}
+
+// A machine whose claw closes on slot `Catch` and drops it into the chute, as the physics would after a good aim.
+class CatchingMachine final : public PrizedMachine {
+public:
+    std::int32_t Catch = -1;
+
+    std::int32_t FindContact() override { return Catch; }
+    std::int32_t CollectedPrize() const override { return Catch; }
+};
+
+// A store whose machines pay prizes, and a guest who already owns every outfit without a career the machine can
+// hold (their duplicates pay all of the table's cash, no experience).
+class StoreRoomClaw : public ClawWiringTest {
+protected:
+    void SetUp() override {
+        directory = std::filesystem::temp_directory_path() / ("pwk-claw-duplicate-" + Crypto::NewGuidHex());
+        auto options = ClawOptions();
+        options.ExtendScene = AddMachine<CatchingMachine>;
+        options.Rules.WardrobeRows = Rows();
+        presentStores = true;
+        Open(std::move(options), [this] {
+            Testing::GivePersonalFiles({&room->Host(), &room->Guest()}, room->Guest(), directory, "guest1", protection,
+                                       1, CareerLess());
+        });
+    }
+    void TearDown() override {
+        room.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    }
+
+    static std::vector<DataTables::WardrobeItemData> Rows() {
+        return DataTables::Testing::DefaultCatalog().Load<DataTables::WardrobeItemData>("wardrobe");
+    }
+    static std::vector<std::string> CareerLess() {
+        std::vector<std::string> outfits;
+        for (const auto& row : Rows()) {
+            if (row.Category != 2 && row.Available && !row.Hidden && !row.DefaultOwned && !row.BetaUnlockLocked &&
+                row.DropWeight > 0 && !row.Career.Enabled && row.Rarity < 4) {
+                outfits.push_back(row.Id);
+            }
+        }
+        return outfits;
+    }
+    // The table's duplicate cash of a rarity.
+    std::int64_t DuplicateCents(std::int32_t rarity) {
+        const auto& claw = room->Host().Store->StoreBalance().Claw;
+        const std::array<std::int64_t, 4> cents{claw.DuplicateRewardCents, claw.RareDuplicateRewardCents,
+                                                claw.EpicDuplicateRewardCents, claw.UncommonDuplicateRewardCents};
+        return cents.at(static_cast<std::size_t>(rarity));
+    }
+    std::int64_t Cash() {
+        return room->Host().Store->EconomyAuthority()->GetBalance(Features::Economy::Shared::EconomyCurrencyId::Primary);
+    }
+
+    std::filesystem::path directory;
+    std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection =
+        Persistence::Testing::RandomProtection();
+};
+
+TEST_F(StoreRoomClaw, AnOwnedOutfitWonAgainPaysItsDuplicateCashOnce) {
+    auto& guest = *room->Guest().Store;
+    ASSERT_TRUE(StepUntil([&] {
+        const auto machine = Machine();
+        return guest.PersonalProgress().Imported() && !guest.Services().CouponsBusy() && machine &&
+               machine->RewardsEnabled && !machine->Stock.empty() &&
+               ClawCouponStage::Of(guest.Services().LocalCouponProfile()) == ClawCouponStage::Free;
+    })) << "the guest's progress is imported and the machine stocked";
+    // The claw will close on a stocked outfit the guest owns already.
+    const auto owned = CareerLess();
+    std::optional<Features::Lottery::Shared::ClawSavedPrize> prize;
+    for (const auto& stocked : room->Host().Store->Claw().Authority()->CaptureSave().Machines.at(0).Prizes) {
+        if (std::find(owned.begin(), owned.end(), stocked.OutfitId) != owned.end()) {
+            prize = stocked;
+            break;
+        }
+    }
+    ASSERT_TRUE(prize) << "the machine holds an outfit without a career";
+    ASSERT_TRUE(room->Host().Store->Services().WardrobeAuthority->OwnsOutfit("guest1", prize->OutfitId));
+    auto* machine = room->Guest().Engine->Scenes().ActiveScene().FindLastComponent<CatchingMachine>();
+    ASSERT_NE(machine, nullptr);
+    machine->Catch = prize->Id;
+    const auto cents = DuplicateCents(prize->Rarity);
+    ASSERT_GT(cents, 0);
+    const auto before = Cash();
+
+    StandAt(1.0f);
+    StepFor(1.0);
+    ASSERT_EQ(Enter(), "") << GuestClaw().LastWarning();
+    ASSERT_TRUE(StepUntil([&] { return GuestClaw().PlayLoop().Simulation() != nullptr; }, 5.0));
+    GuestClaw().GrabClaw();
+    ASSERT_TRUE(StepUntil([&] {
+        const auto* play = GuestClaw().PlayLoop().Simulation();
+        return play != nullptr && play->State().Phase == ClawPhase::Result;
+    }, 30.0)) << (reasons.empty() ? std::string() : reasons.back()) << " warned: " << GuestClaw().LastWarning();
+
+    // The result card's state: the outfit, paid as the table's cash for its rarity, into the store's till.
+    const auto result = GuestClaw().PlayLoop().Simulation()->State();
+    EXPECT_EQ(result.Result, Features::Lottery::Shared::ClawResult::Awarded);
+    EXPECT_EQ(result.ResultOutfit, prize->OutfitId);
+    EXPECT_EQ(result.ResultCashCents, cents);
+    EXPECT_EQ(Cash(), before + cents);
+    EXPECT_FALSE(Machine()->IsInStock(prize->Id));
+    // Once: completions still under way are refused without paying again or showing anything, and the attempt is
+    // closed.
+    StepFor(3.0);
+    EXPECT_EQ(Cash(), before + cents);
+    EXPECT_EQ(GuestClaw().LastWarning(), "");
+    EXPECT_TRUE(GuestClaw().IsPlayingClaw());
+    const auto coupons = room->Host().Store->Services().CouponAuthority->Profile("guest1");
+    ASSERT_TRUE(coupons);
+    EXPECT_TRUE(coupons->ClawAttemptId.empty());
+    EXPECT_EQ(coupons->ClosedClawAttempts.size(), 1U);
     EXPECT_FALSE(room->Host().Server().Commands().IsFaulted());
 }
 

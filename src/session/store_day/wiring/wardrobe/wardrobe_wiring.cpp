@@ -7,6 +7,7 @@
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "features/economy/server/economy_authority_runtime.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
@@ -122,6 +123,16 @@ void WardrobeWiring::ConfigureAuthority() {
         _rules, [this](const std::string& actor) { return CanEquipWardrobe(actor); },
         std::array<std::int64_t, 4>{claw.DuplicateRewardCents, claw.RareDuplicateRewardCents,
                                     claw.EpicDuplicateRewardCents, claw.UncommonDuplicateRewardCents});
+    // A duplicate prize's cash goes to the store's till through the economy, in the same commit as the prize.
+    _authority->CreditDuplicate = [this](const std::string& receipt, std::int64_t cents, const std::string& player) {
+        auto* economy = _session.EconomyAuthority();
+        if (economy == nullptr) {
+            return Plan::Reject(Pellowick::Server::Commands::AuthorityCommandRejection::Conflict,
+                                std::string(DuplicateCashUnavailable));
+        }
+        return economy->PlanCredit(receipt, Features::Economy::Shared::EconomyCurrencyId::Primary, cents,
+                                   Features::Economy::Shared::EconomyTransactionReason::ClawDuplicateReward, player);
+    };
     _authority->Register(*_session.AuthorityServer());
     _session.Services().WardrobeAuthority = _authority.get();
     if (auto* inventory = _session.InventoryAuthority()) {

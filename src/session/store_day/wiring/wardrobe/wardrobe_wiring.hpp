@@ -59,6 +59,8 @@ public:
     static constexpr std::string_view AwaitSync = "请等待个人衣柜同步完成";
     static constexpr std::string_view NotSubmitted = "操作未提交，请稍后重试";
     static constexpr std::string_view Changed = "已更换穿搭";
+    // A duplicate claw prize refused because the store has no till to pay its cash into.
+    static constexpr std::string_view DuplicateCashUnavailable = "奖品服装无效";
     // What a body shows for a hidden outfit (and for one without a model), and the outfit that wears the aura.
     static constexpr std::string_view FallbackModel = "player-beggar";
     static constexpr std::string_view TycoonOutfit = "player-tycoon";
