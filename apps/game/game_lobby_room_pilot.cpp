@@ -7,7 +7,8 @@
 // room, and presses nothing more. PELLOWICK_ROOM_PILOT_SELL=1 has the host serve one customer at the counter once
 // the store is on screen (the input pilot's sale plan, through the window's own input: it prices the juice and the
 // cola first), then say what the store and the player's progress hold each second; PELLOWICK_ROOM_PILOT_ALONE=1 has the host start its room without a guest
-// and say it once. PELLOWICK_ROOM_PILOT_LOOK=1 has each window turn toward the other player's figure until its name
+// and say it once; PELLOWICK_ROOM_PILOT_PLAYERS=N (2 to 4) has it wait for N players instead of 2.
+// PELLOWICK_ROOM_PILOT_LOOK=1 has each window turn toward the other player's figure until its name
 // plate shows (the input pilot's friend plan: it waits for the window's focus, as only the window with the focus
 // captures the mouse) before its time in the store runs out. PELLOWICK_ROOM_PILOT_LEAVE_WHEN=FILE keeps the player in
 // the store after that time until FILE exists (a test's word that every window has done what it came for). Every
@@ -269,6 +270,10 @@ void GameLobby::ReadRoomPilot() {
     pilot.Sell = pilot.Host && sell != nullptr && std::string(sell) == "1";
     const char* alone = std::getenv("PELLOWICK_ROOM_PILOT_ALONE");
     pilot.Alone = pilot.Host && alone != nullptr && std::string(alone) == "1";
+    if (const char* players = std::getenv("PELLOWICK_ROOM_PILOT_PLAYERS"); players != nullptr && *players != '\0') {
+        pilot.Players = std::clamp(std::atoi(players), 1, 4);
+    }
+    if (pilot.Alone) pilot.Players = 1;
     const char* look = std::getenv("PELLOWICK_ROOM_PILOT_LOOK");
     pilot.Look = !pilot.Onlooker && look != nullptr && std::string(look) == "1";
     const char* copy = std::getenv("PELLOWICK_ROOM_PILOT_COPY");
@@ -291,6 +296,7 @@ void GameLobby::ReadRoomPilot() {
     if (const char* play = std::getenv("PELLOWICK_ROOM_PILOT_PLAY"); play != nullptr && *play != '\0') {
         pilot.PlaySeconds = std::clamp(std::atof(play), 1.0, 600.0);
     }
+    pilot.Rights = GameRoomRightsPilot::FromEnvironment(pilot.Host);
     pilot.Since = std::chrono::steady_clock::now();
     _roomPilot = pilot;
 }
@@ -406,6 +412,8 @@ void GameLobby::RoomPilotStep() {
                 const auto code = App::Controller::LobbyRoomCode::Encode(snapshot->RoomId());
                 std::ofstream(pilot.CodeFile) << code << "\n";
                 next("in room " + snapshot->RoomId() + " (code " + code + ")");
+            } else if (room != nullptr && room->GameplayLoaded()) {
+                next("joined the running store");  // a room whose store runs takes the player in at once
             } else if (RoomPilotPress(parts.StartButton)) {
                 next("pressed ready");
             }
@@ -416,7 +424,7 @@ void GameLobby::RoomPilotStep() {
             } else if (!pilot.Single && !RoomShotStep(pilot, false)) {
                 break;
             } else if (pilot.Host && !pilot.Single && snapshot &&
-                       snapshot->Players().size() >= (pilot.Alone ? 1U : 2U) &&
+                       snapshot->Players().size() >= static_cast<std::size_t>(pilot.Players) &&
                        RoomPilotSeconds(pilot.Since) > 2.0) {
                 bool ready = true;
                 for (const auto& player : snapshot->Players()) ready = ready && (player.IsOwner() || player.IsReady());
@@ -428,6 +436,7 @@ void GameLobby::RoomPilotStep() {
             break;
         case 6:  // a short day in the store (its frame kept and a sale first, where asked), then leave
             if (room != nullptr && !RoomShotStep(pilot, true)) break;
+            if (pilot.Rights.On && room != nullptr) pilot.Rights.Step(*room);
             if (pilot.ChatKeys && room != nullptr && !ChatKeysStep(pilot, *room)) break;
             if (pilot.Sell && room != nullptr) {
                 RoomPilotSell(pilot, *room);
@@ -471,6 +480,12 @@ void GameLobby::RoomPilotStep() {
         case 7:  // the room's departure ends in the lobby
             if (_controller->RuntimeHandle() == nullptr && !_controller->IsTransitionInProgress()) {
                 next("back in the lobby");
+                if (pilot.Rights.JoinAgain()) {
+                    pilot.Stage = 1;  // the same room again, to stay in it
+                    pilot.LeaveWhen.clear();
+                    pilot.PlaySeconds = 600.0;
+                    RoomPilotSay("joining the room again");
+                }
             }
             break;
         case 8:  // the leaderboards, where asked

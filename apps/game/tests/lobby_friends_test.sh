@@ -77,23 +77,11 @@ wait_for "$work/guest.out" '^pellowick-game: room pilot: pressed ready$' 120 || 
 for name in host guest; do
   wait_for "$work/$name.out" '^pellowick-game: room pilot: the store is on screen$' 120 || fail "the $name did not reach the store"
 done
-# What of the room's lobby page each window's store frame still shows: at most a fifth of the room panel's pixels
-# and a third of the frame's (the store's walls and shelves replace the backdrop; only the HUD's corners may match).
+# Each window's store frame shows its store, not the room's lobby page drawn over it.
 shots=""
 for name in host guest; do
-  wait_for "$work/$name.out" '^pellowick-game: room pilot: (the store.s frame keeps|the store came before)' 60 ||
-    fail "the $name kept no frame of its store"
-  line="$(grep -m 1 "^pellowick-game: room pilot: the store's frame keeps" "$work/$name.out")"
-  [[ "$line" =~ keeps\ ([0-9]+)\ of\ ([0-9]+)\ pixels\ of\ the\ room\ panel\ and\ ([0-9]+)\ of\ ([0-9]+) ]] ||
-    fail "the $name's store frame was not compared with its lobby page: $(grep 'room pilot: the store came' "$work/$name.out")"
-  panel_kept="${BASH_REMATCH[1]}" panel="${BASH_REMATCH[2]}" frame_kept="${BASH_REMATCH[3]}" frame="${BASH_REMATCH[4]}"
-  [ "$panel" -gt 10000 ] || fail "the $name's room panel covered only $panel pixels of its lobby page"
-  [ $(( panel_kept * 5 )) -le "$panel" ] ||
-    fail "the $name's store still shows the lobby's room panel ($panel_kept of $panel pixels kept; $artifacts/$name)"
-  [ $(( frame_kept * 3 )) -le "$frame" ] ||
-    fail "the $name's store still shows the lobby's page ($frame_kept of $frame pixels kept; $artifacts/$name)"
-  [ -s "$artifacts/$name/room-lobby.png" ] && [ -s "$artifacts/$name/room-store.png" ] || fail "the $name's frames were not saved"
-  shots="$shots, the $name's store keeps $panel_kept of $panel room panel pixels"
+  store_not_under_lobby "$name" "$artifacts/$name"
+  shots="$shots, the $name's store keeps $kept room panel pixels"
 done
 # Each window's plate of the other: wherever it shows (not hidden), the host's of the guest (its id as the room
 # gave it) says guest and the guest's of the host says host, never an id or 玩家.

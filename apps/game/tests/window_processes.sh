@@ -6,7 +6,9 @@
 # in time, its store's departure and its room's both completed). `host_and_joined_windows` plays two pilots'
 # plans in two windows of one store and waits for both. `term_within NAME SECONDS` (SIGTERM, and the process ends
 # in time, whatever its status) and `denser_within INSIDE AREA OUTSIDE` (a region's changed pixels lie far more
-# densely in it than in the rest of a 1280x720 frame) serve the screenshot tests.
+# densely in it than in the rest of a 1280x720 frame) serve the screenshot tests. `store_not_under_lobby NAME DIR`
+# (the room pilot's frames of NAME under DIR, PELLOWICK_ROOM_PILOT_SHOTS) fails when its store's frame still shows
+# the lobby's room page; it sets `kept` to what it kept of the room panel.
 work="$(mktemp -d)"
 declare -A pids=()
 cleanup() {
@@ -95,4 +97,22 @@ host_and_joined_windows() {
     unset "pids[$name]"
     [ "$status" -eq 0 ] || fail "$name ended with status $status"
   done
+}
+store_not_under_lobby() {  # name dir
+  # At most a fifth of the room panel's pixels and a third of the frame's may keep their colour from the room's
+  # lobby page (the store's walls and shelves replace the backdrop; only the HUD's corners may match).
+  wait_for "$work/$1.out" '^pellowick-game: room pilot: (the store.s frame keeps|the store came before)' 60 ||
+    fail "the $1 kept no frame of its store"
+  local line panel_kept panel frame_kept frame
+  line="$(grep -m 1 "^pellowick-game: room pilot: the store's frame keeps" "$work/$1.out")"
+  [[ "$line" =~ keeps\ ([0-9]+)\ of\ ([0-9]+)\ pixels\ of\ the\ room\ panel\ and\ ([0-9]+)\ of\ ([0-9]+) ]] ||
+    fail "the $1's store frame was not compared with its lobby page: $(grep 'room pilot: the store came' "$work/$1.out")"
+  panel_kept="${BASH_REMATCH[1]}" panel="${BASH_REMATCH[2]}" frame_kept="${BASH_REMATCH[3]}" frame="${BASH_REMATCH[4]}"
+  [ "$panel" -gt 10000 ] || fail "the $1's room panel covered only $panel pixels of its lobby page"
+  [ $(( panel_kept * 5 )) -le "$panel" ] ||
+    fail "the $1's store still shows the lobby's room panel ($panel_kept of $panel pixels kept; $2)"
+  [ $(( frame_kept * 3 )) -le "$frame" ] ||
+    fail "the $1's store still shows the lobby's page ($frame_kept of $frame pixels kept; $2)"
+  [ -s "$2/room-lobby.png" ] && [ -s "$2/room-store.png" ] || fail "the $1's frames were not saved"
+  kept="$panel_kept of $panel"
 }
