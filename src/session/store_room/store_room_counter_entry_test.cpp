@@ -1,6 +1,7 @@
 // The counter taken with the pricing gun in hand, through the window's own interaction: the player's view turned by
 // mouse motion and E pressed on the engine's input. The aimed counter offers "按E收银" with the gun held; E puts the
-// gun down beside the player (the host records it lying in the store) and then enters the cashier mode.
+// gun down beside the player (the host records it lying in the store) and then enters the cashier mode; Q leaves the
+// counter, which the host then gives free.
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,14 @@ TEST_F(StoreRoomCounterEntryTest, WithTheGunInHandTheCounterOffersItsCashierMode
               2.5f)
         << "beside the player";
     ASSERT_TRUE(until([&] { return counter->Mode().HasLease(); }));
-    counter->ExitCheckout();
+
+    // Q on the engine's input leaves the counter: the mode ends and the host frees the station.
+    _engine.Input().QueueKey(Engine::Key::Q, true);
+    ASSERT_TRUE(until([&] { return !counter->IsInCheckout(); }, 2.0));
+    _engine.Input().QueueKey(Engine::Key::Q, false);
+    EXPECT_TRUE(until([&] {
+        return host.Store()->CheckoutReplica()->Capture(counter->StationId()).OwnerPlayerId.empty();
+    }));
     host.Store()->UnbindScene();
 }
 

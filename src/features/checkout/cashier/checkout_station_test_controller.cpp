@@ -143,6 +143,11 @@ void CheckoutStationTestController::BindPlayer(PlayerFeatureRoot* playerRoot) {
         _tick = playerRoot->PresentationTicked().Subscribe([this](float delta) {
             try {
                 _mode.HandlePresentationTick(delta);
+                // Q leaves the counter.
+                if (_leaveCounter && _mode.IsInCheckout() && _leaveCounter->WasPressedThisFrame() &&
+                    _leaveCounter->IsPressed()) {
+                    _mode.ExitCheckout();
+                }
             } catch (const std::exception& error) {
                 ReportError(error.what());
             }
@@ -271,6 +276,11 @@ EntryDropProgress CheckoutStationTestController::EntryDropState() const {
 }
 
 void CheckoutStationTestController::Enter() {
+    if (!_leaveCounter) {
+        _leaveCounter = std::make_unique<Engine::InputAction>(GetEngine().Input(), "LeaveCounter");
+        _leaveCounter->AddBinding(Engine::Key::Q).AddBinding(Engine::Key::GamepadEast);
+    }
+    _leaveCounter->Enable();
     if (LocalPlayerAvatar* player = LocalPlayer()) {
         _camera.Begin(*player);
     }
@@ -292,6 +302,9 @@ void CheckoutStationTestController::Enter() {
 void CheckoutStationTestController::ArriveAtCounter() { _camera.Arrive(); }
 
 void CheckoutStationTestController::Leave() {
+    if (_leaveCounter) {
+        _leaveCounter->Disable();
+    }
     _camera.RestorePhysicsRaycaster();
     if (auto* view = View()) {
         view->BindDeviceCamera(nullptr);

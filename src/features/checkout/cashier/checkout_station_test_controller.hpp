@@ -3,7 +3,7 @@
 // The cashier mode on a checkout station's scene object: the station's
 // interaction ("收银台", "收银"; "收银台使用中" while someone operates it) and
 // the scene side of CashierModeController: the held item put down first, the
-// payment panel opened full screen, the cursor freed, the camera and body
+// payment panel opened full screen (Q or the panel's exit leaves it), the cursor freed, the camera and body
 // handled by CashierCamera, the cash drawer and its notes and coins, the
 // feedback sounds and the tips. The counter presentation beside it calls the
 // scan and payment entries; the store-day session binds the runtime, the
@@ -20,6 +20,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene_object.hpp"
+#include "engine/input/input_action.hpp"
 #include "features/checkout/cashier/cashier_camera.hpp"
 #include "features/checkout/cashier/cashier_cursor.hpp"
 #include "features/checkout/cashier/cashier_mode_controller.hpp"
@@ -188,6 +189,8 @@ private:
     std::vector<Foundation::Subscription> _buttonSubscriptions;
     Engine::ObjectRef<Engine::Component> _playerRoot;
     Foundation::Subscription _tick;
+    // Q (or the gamepad's east button) while in cashier mode: leaves the counter.
+    std::unique_ptr<Engine::InputAction> _leaveCounter;
     Engine::ObjectRef<Engine::Component> _uiRoot;
     std::unique_ptr<Ui::UiVisibilitySession> _uiSession;
     Audio::IAudioPlayback* _audio = nullptr;
