@@ -99,8 +99,8 @@ std::string GameUsage() {
            "picks up a box or the pricing gun, stocks the lane (while held), opens the pricing panel on a lane\n"
            "with the gun in hand, opens the day at the door panel, takes the counter. R (or the right button) is\n"
            "the prompt's second action (a unit back into the box held). Q drops, hangs a tool back on its hook or\n"
-           "leaves the counter. B construction mode (the tablet's 扩建 app: the expansion page). Escape frees the\n"
-           "mouse and closes the open panel.\n";
+           "leaves the counter. B construction mode, X the expansion page (the tablet's 扩建 app). Escape frees\n"
+           "the mouse and closes the open panel.\n";
 }
 
 std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& arguments, std::string& error) {

@@ -9,6 +9,7 @@
 #include "game_summary_layout.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/ui/image.hpp"
 #include "engine/ui/ui_build.hpp"
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
@@ -216,6 +217,22 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
     auto& promptView = _prompt->Object().AddComponent<Features::Interaction::InteractionPromptView>();
     promptView.SetTexts(&target, _prompt.Get());
     _promptPresenter = std::make_unique<Features::Interaction::InteractionPromptPresenter>(&promptView);
+    // The reticle: a small cross at the middle of the screen, where the aim is, while the player plays with the
+    // mouse captured; drawn first with the prompts, so every view covers it.
+    auto& reticle = Engine::UiBuild::Rect(*scene.UiCanvas, "Reticle", {ReticleSize, ReticleSize});
+    for (const auto& [name, size] : {std::pair{"Across", Engine::Vec2(ReticleSize, ReticleThickness)},
+                                     std::pair{"Down", Engine::Vec2(ReticleThickness, ReticleSize)}}) {
+        // A dark edge under a light bar, so the cross shows on bright walls and dark floors alike.
+        auto& edge = Engine::UiBuild::Image(reticle.Object(), std::string(name) + "Edge", size + Engine::Vec2(2.0F));
+        edge.SetColor({0.0F, 0.0F, 0.0F, 0.6F});
+        edge.SetRaycastTarget(false);
+        auto& bar = Engine::UiBuild::Image(reticle.Object(), name, size);
+        bar.SetColor({1.0F, 1.0F, 1.0F, 0.9F});
+        bar.SetRaycastTarget(false);
+    }
+    reticle.Object().GetTransform().SetAsFirstSibling();
+    reticle.Object().SetActive(false);
+    _reticle = &reticle;
     _phoneButton = std::make_unique<GamePhoneButton>(scene, *session, players);
     _tick = players.Root().PresentationTicked().Subscribe([this](float delta) { Tick(delta); });
 }
@@ -227,6 +244,10 @@ GameStoreUi::~GameStoreUi() {
     _controls.reset();
     _phoneButton.reset();
     _promptPresenter.reset();
+    if (auto* reticle = _reticle.Get()) {
+        reticle->Object().Destroy();
+    }
+    _reticle = {};
     if (auto* prompt = _prompt.Get()) {
         prompt->Object().Destroy();
     }
@@ -246,7 +267,11 @@ void GameStoreUi::Tick(float delta) {
     // Escape closes the coupon panel as its 关闭 does (the pointer goes back to play with it).
     CloseOnEscape(_engine.Input(), *_sources.Scene->UiRoot);
     _controls->Tick();
+    OpenExpansionPageOnKey();
     ShowPrompt();
+    if (auto* reticle = _reticle.Get(); reticle != nullptr && reticle->Object().ActiveSelf() != _pointer->Captured()) {
+        reticle->Object().SetActive(_pointer->Captured());
+    }
     _phoneButton->Tick(static_cast<float>(_engine.Time().UnscaledDeltaTime()));
     _hud->Tick(delta);
     ArrangeHud(*_sources.Scene->UiRoot);
@@ -256,6 +281,21 @@ void GameStoreUi::Tick(float delta) {
         _uiBlocked = busy;
         _sources.Players->Root().SetUiInputBlocked(busy);
     }
+}
+
+void GameStoreUi::OpenExpansionPageOnKey() {
+    bool pressed = false;
+    for (const Engine::KeyInputEvent& key : _engine.Input().FrameKeyEvents()) {
+        pressed = pressed || (key.Down && key.Key == Engine::Key::X);
+    }
+    // Only from play: not over a view, the day summary, the tablet, construction mode, a stall or a claw machine.
+    auto* store = _sources.Device->Store();
+    if (!pressed || _hud->SummaryOpen() || _tablet->IsOpen() || _construction->IsActive() ||
+        _sources.Scene->UiRoot->IsGameplayInputBlocked() ||
+        (store != nullptr && (store->Begging().IsSeated() || store->Claw().IsPlayingClaw()))) {
+        return;
+    }
+    _tablet->OpenExpansionPage();
 }
 
 void GameStoreUi::ShowPrompt() {

@@ -19,6 +19,7 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
 #include "features/customers/scene/player_feature_root_scene_player.hpp"
 #include "features/interaction/world_button/interaction_prompt.hpp"
@@ -122,6 +123,8 @@ private:
     void Tick(float delta);
     // The interaction's prompts on the prompt line.
     void ShowPrompt();
+    // X from play opens the management tablet on the store expansion page.
+    void OpenExpansionPageOnKey();
 
     Engine::EngineInstance& _engine;
     Sources _sources;
@@ -133,6 +136,10 @@ private:
     std::unique_ptr<GamePointer> _pointer;
     std::unique_ptr<GameControls> _controls;
     Engine::ObjectRef<Engine::TextLabel> _prompt;
+    // The reticle's two bars, in UI units, and the cross itself (shown while the mouse is the world's).
+    static constexpr float ReticleSize = 14.0F;
+    static constexpr float ReticleThickness = 2.0F;
+    Engine::ObjectRef<Engine::RectTransform> _reticle;
     // Writes the prompt's two lines (the target's name and the keys' actions) on the prompt's view.
     std::unique_ptr<Features::Interaction::InteractionPromptPresenter> _promptPresenter;
     // The ringing phone's world button.

@@ -3,7 +3,8 @@
 // settings panel, the store's day lighting over the lobby's sky and the customers' figures on their walking agents,
 // the tablet opening only once the host gives the management right; unloading the scene takes it all down, gives
 // the lobby its sky and light back and the mouse back. The host's own window store over its device: its figures
-// are the walking customers' bodies, the tablet opens at once and blocks the player; letting go of the store's
+// are the walking customers' bodies, the reticle shows the aim while playing (not over the tablet), the tablet opens
+// at once and blocks the player, X opens it on the expansion page; letting go of the store's
 // window frees the player and removes its prompt line. The guest's counters and interaction take the scene's
 // player root from the store scene's scope, which gives it back when the scene unloads. A new store's boss call
 // shows its HUD line, leads the tutorial's line and highlight to the phone, the door panel's refused opening says
@@ -25,6 +26,7 @@
 #include "engine/render/render_settings.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
+#include "engine/input/input_system.hpp"
 #include "features/checkout/cashier/checkout_test_view.hpp"
 #include "features/checkout/cashier/checkout_view_template.hpp"
 #include "features/inventory/ui/hud/held_product_hud_view.hpp"
@@ -363,10 +365,25 @@ TEST_F(GameStoreUiTest, TheHostsWindowStoreManagesAtOnceAndLetsThePlayerGoWhenRe
     auto* ring = ui->Tutorial().UiTarget()->Object().FindChild("NoticeRing");
     ASSERT_NE(ring, nullptr);
     EXPECT_TRUE(ring->GetComponent<Ui::NoticePulseRing>()->IsPulsing());
+    // The reticle marks the aim while the player plays.
+    auto* reticle = scene->UiCanvas->FindChild("Reticle");
+    ASSERT_NE(reticle, nullptr);
+    EXPECT_TRUE(Until([&] { return reticle->ActiveInHierarchy(); }));
     ASSERT_TRUE(ui->Tablet().Open());
     Until([] { return false; }, 0.1);
     EXPECT_TRUE(players->Root().IsInteractionInputBlocked()) << "the player stands still while the tablet is up";
+    EXPECT_FALSE(reticle->ActiveInHierarchy()) << "no reticle over the tablet";
     ASSERT_NE(scene->UiCanvas->FindChild("InteractionPrompt"), nullptr);
+    // X from play opens the tablet on the expansion page.
+    ui->Tablet().Close();
+    ASSERT_TRUE(Until([&] { return !ui->Tablet().IsOpen() && reticle->ActiveInHierarchy(); }));
+    _engine.Input().QueueKey(Engine::Key::X, true);
+    Until([] { return false; }, 0.1);
+    _engine.Input().QueueKey(Engine::Key::X, false);
+    ASSERT_TRUE(Until([&] { return ui->Tablet().IsOpen(); })) << "X opens the tablet";
+    auto* expansion = ui->Construction().ExpansionPage();
+    ASSERT_NE(expansion, nullptr);
+    EXPECT_TRUE(expansion->Object().ActiveInHierarchy()) << "on the expansion page";
 
     ui.reset();
     Until([] { return false; }, 0.1);

@@ -329,6 +329,17 @@ bool GameTablet::Open() {
     return true;
 }
 
+bool GameTablet::OpenExpansionPage() {
+    if (!Open()) {
+        return false;
+    }
+    auto* panel = _panel.Get();
+    if (panel != nullptr && panel->IndexOf<Construction::Ui::StoreExpansionPageView>() >= 0) {
+        panel->ShowPage<Construction::Ui::StoreExpansionPageView>();
+    }
+    return true;
+}
+
 void GameTablet::Close() {
     if (IsOpen()) {
         _root.Close<ManagementPanelView>();

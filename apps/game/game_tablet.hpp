@@ -93,6 +93,8 @@ public:
     void Detach();
     // Shows the tablet on its desktop, its pages bound on the first opening; false (a tip) without the right.
     bool Open();
+    // Open() on the 扩建 app's store expansion page (X in the window); false (a tip) without the right.
+    bool OpenExpansionPage();
     void Close();
     bool IsOpen() const;
     // What the construction app calls (after the tablet closed); without one it says the mode is not open.
