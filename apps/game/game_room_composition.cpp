@@ -131,6 +131,9 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
         } else {
             settings.SaveDirectory = chosen->SaveDirectory;
         }
+        // A room through the platform vouches for its members' ids: the rights the host gives stay with them.
+        settings.IdentitiesVerified = controller != nullptr && !controller->IsDisposed() &&
+                                      controller->SessionMode == App::Controller::GameSessionMode::Multiplayer;
         // The player's own store goes on from its last checkpoint, under the name its slot shows.
         settings.RestoreCheckpoint = true;
         if (!chosen->Title.empty()) {

@@ -247,8 +247,8 @@ TEST(StoreDayRuntimeSessionTest, TheHostRegistersTheSectionsOfItsRunningFeatures
         for (const auto& section : document.Sections) {
             sections.push_back(section.TypeId);
         }
-        const std::vector<std::uint16_t> expected = flyers ? std::vector<std::uint16_t>{102, 103, 104, 150, 151, 170, 180, 190, 200, 210, 220, 221, 224, 225, 226, 240}
-                                                           : std::vector<std::uint16_t>{102, 103, 104, 150, 151, 170, 180, 190, 200, 210, 221, 224, 225, 226, 240};
+        const std::vector<std::uint16_t> expected = flyers ? std::vector<std::uint16_t>{102, 103, 104, 150, 151, 170, 180, 190, 200, 201, 210, 220, 221, 224, 225, 226, 240}
+                                                           : std::vector<std::uint16_t>{102, 103, 104, 150, 151, 170, 180, 190, 200, 201, 210, 221, 224, 225, 226, 240};
         EXPECT_EQ(sections, expected);
     }
 }

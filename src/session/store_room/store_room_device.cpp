@@ -126,10 +126,11 @@ StoreRoomDevice::StoreRoomDevice(const StoreRoomContent& content, StoreRoomSetti
         // Without the boss's calls the host's phone makes none, so no device rings or holds the opening back.
         Store()->BossPhone().SetCallsEnabled(false);
     }
-    if (_settings.Host && _settings.SlotTitle) {
+    if (_settings.Host) {
         StoreDay::SocialWiringOptions social;
         social.SlotTitle = _settings.SlotTitle;
         social.SlotTitledAt = _settings.SlotTitledAt;
+        if (_settings.IdentitiesVerified) social.IdentitiesVerified = [] { return true; };
         Store()->Social().Configure(std::move(social));
     }
     _personalDirectory = !_settings.Services.PersonalDirectory.empty() ? _settings.Services.PersonalDirectory

@@ -92,6 +92,10 @@ struct StoreRoomSettings {
     // over the one saved with a restored store; none: the saved name (a new store's default).
     std::optional<std::string> SlotTitle;
     std::int64_t SlotTitledAt = 0;
+    // Host: the room's transport vouches for its players' ids (a room through the platform): a seller keeps the
+    // selling right through leaving and coming back, and the right is saved with the store. False (the local
+    // network, the development localhost): a seller's right ends with its leaving.
+    bool IdentitiesVerified = false;
     // Host: the periodic checkpoint, in seconds of play; every change of the day's number or phase and every
     // request also saves.
     double CheckpointIntervalSeconds = StoreDay::StoreCheckpointModule::DefaultIntervalSeconds;

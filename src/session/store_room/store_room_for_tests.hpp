@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "core/crypto/random.hpp"
 #include "core/foundation/event.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "core/runtime/loopback/development_wire_network.hpp"
 #include "core/runtime/testing/bench_room_for_tests.hpp"
 #include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 #include "core/runtime/testing/wire_tap_transport_for_tests.hpp"
@@ -167,6 +169,8 @@ struct Room {
     std::unique_ptr<StoreRoomDevice> Host;
     std::unique_ptr<StoreRoomDevice> GuestDevice;
     std::vector<std::unique_ptr<StoreRoomDevice>> MoreGuests;
+    // Each guest's latest endpoint on the bench's network, by player id (a test cuts and mends its connection).
+    std::map<std::string, std::shared_ptr<Networking::Loopback::DevelopmentWireEndpoint>> Endpoints;
     // The host's room transport with every packet it sent, when the room was made with tapHost.
     std::shared_ptr<Runtime::Testing::WireTapTransport> HostTap;
     Runtime::Testing::RuntimeTestBench Bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};
@@ -198,7 +202,10 @@ private:
         settings.Host = false;
         settings.PlayerId = playerId;
         auto device = std::make_unique<StoreRoomDevice>(*_content, settings);
-        auto composition = device->Compose(BenchRoom::Endpoint(Bench, playerId), Bench.Clock());
+        auto endpoint = Bench.DevelopmentNetwork()->CreateEndpoint(
+            playerId, "network.development." + playerId, Networking::Loopback::DevelopmentNetworkConditions::Direct());
+        Endpoints[playerId] = endpoint;
+        auto composition = device->Compose(endpoint, Bench.Clock());
         Bench.AddKernel(playerId, composition->Kernel());
         Bench.StartAll();
         BenchRoom::BeginHandshake(*composition);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/persistence/sections/save_section_registry.hpp"
 #include "content/text_moderation/utf16_text.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
@@ -71,6 +72,17 @@ private:
     const RoomPlayerAuthority& _authority;
 };
 
+class RoomPlayerAuthority::SaveSource final : public Persistence::Sections::ISaveSectionSource {
+public:
+    explicit SaveSource(const RoomPlayerAuthority& authority) : _authority(authority) {}
+    std::uint16_t TypeId() const override { return RoomPlayerRules::Save; }
+    std::uint16_t SchemaVersion() const override { return RoomPlayerRules::Schema; }
+    std::string CapturePayload() override { return Mapping::RecordJson::Write(_authority.CaptureSave()); }
+
+private:
+    const RoomPlayerAuthority& _authority;
+};
+
 RoomPlayerAuthority::RoomPlayerAuthority(HostSource host, MembershipTest isMember, VerificationTest identitiesVerified,
                                          JoinSource joinOf)
     : _host(std::move(host)),
@@ -100,6 +112,51 @@ void RoomPlayerAuthority::Register(::Quorvane::Pellowick::Server::Entry::Authori
                 _departurePending = false;  // planned again on the next tick
             }
         });
+}
+
+void RoomPlayerAuthority::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {
+    registry.Register(std::make_shared<SaveSource>(*this));
+}
+
+RoomPermissionState RoomPlayerAuthority::DecodeSave(std::string_view payload) {
+    std::optional<RoomPermissionState> saved;
+    if (!Mapping::RecordJson::TryRead(payload, saved) || !saved) {
+        throw Foundation::InvalidOperationError("Invalid room permission state.");
+    }
+    saved->Validate();
+    if (!saved->Kicked.empty()) {
+        throw Foundation::InvalidOperationError("Invalid room permission state.");  // kicks end with their room
+    }
+    return *saved;
+}
+
+void RoomPlayerAuthority::Restore(const std::optional<RoomPermissionState>& saved) {
+    if (_server && (_server->SessionActive() || _server->Commands().Revision() != 0 ||
+                    !_server->Commands().IsAtCheckpointBoundary())) {
+        throw Foundation::InvalidOperationError("Room permission restore requires an inactive checkpoint boundary.");
+    }
+    const auto state = saved ? *saved : RoomPermissionState{};
+    state.Validate();
+    if (!state.Kicked.empty()) {
+        throw Foundation::InvalidOperationError("Invalid room permission state.");
+    }
+    IdSet sellers(state.Sellers.begin(), state.Sellers.end());
+    _kicked.clear();
+    _sellerJoins.clear();
+    _pendingKicks.clear();
+    if (Verified()) {
+        _sellers = std::move(sellers);
+        _recordOrder.assign(state.Sellers.begin(), state.Sellers.end());
+        _keptForSave.clear();
+    } else {
+        _sellers.clear();
+        _recordOrder.clear();
+        _keptForSave = std::move(sellers);
+    }
+}
+
+RoomPermissionState RoomPlayerAuthority::CaptureSave() const {
+    return {Sorted(Verified() ? _sellers : _keptForSave), {}};
 }
 
 bool RoomPlayerAuthority::Verified() const { return _verified && _verified(); }
@@ -208,15 +265,19 @@ AuthorityCommandPlan RoomPlayerAuthority::Plan(const AuthorityCommandContext& co
         return AuthorityCommandPlan::AcceptNoChange();
     }
     return Publish(std::move(sellers), std::move(kicked), request->Kick ? target : std::string(),
-                   granted ? target : std::string());
+                   granted ? target : std::string(), granted ? std::string() : target);
 }
 
-AuthorityCommandPlan RoomPlayerAuthority::Publish(IdSet sellers, IdSet kicked, std::string kick, std::string granted) {
+AuthorityCommandPlan RoomPlayerAuthority::Publish(IdSet sellers, IdSet kicked, std::string kick, std::string granted,
+                                                  std::string released) {
     const RoomPermissionState next{Sorted(sellers), Sorted(kicked)};
     auto commit = [this, sellers = std::move(sellers), kicked = std::move(kicked), kick = std::move(kick),
-                   granted = std::move(granted)] {
+                   granted = std::move(granted), released = std::move(released)] {
         _sellers = sellers;
         _kicked = kicked;
+        if (!released.empty()) {
+            _keptForSave.erase(released);  // the host's kick or withdrawal also ends a right kept for the save
+        }
         std::erase_if(_sellerJoins, [this](const auto& entry) { return !_sellers.contains(entry.first); });
         if (!granted.empty()) {
             _sellerJoins[granted] = _joinOf ? std::string(_joinOf(granted)) : std::string();
@@ -251,7 +312,7 @@ void RoomPlayerAuthority::Tick() {
     }
     auto sellers = _sellers;
     std::erase_if(sellers, gone);
-    const auto plan = Publish(sellers, _kicked, {}, {});
+    const auto plan = Publish(sellers, _kicked, {}, {}, {});
     auto commit = [this, before = _sellers, kicked = _kicked, grants = _grantCommits, inner = plan.Commit()] {
         // A grant since (a seller granted again in its new join) makes the withdrawal stale too.
         if (_sellers != before || _kicked != kicked || _grantCommits != grants) {

@@ -13,6 +13,12 @@
 // same, so nobody inherits the right by reconnecting under a departed seller's id. The host may grant it again
 // in the new join (a change even while the old grant is still listed; a withdrawal planned before it is stale).
 //
+// Where the transport vouches for the players' ids (a room through the platform), the right belongs to the
+// player: it stays through the player's leaving and coming back, and it is saved with the store (save section
+// 201, the sellers) and restored as the store is continued. An unverified room restores no saved seller (its
+// ids are claims) but keeps the saved ones for the save, less those it kicks or withdraws; its own grants end
+// with the seller's leaving and are never saved.
+//
 // The records stay bounded without locking the room: sellers and kicked players together are at most
 // MaximumRememberedPlayers, and a change that needs room forgets the oldest seller who is not in the room, then
 // the oldest kick (a seller in the room is never forgotten), so fresh ids cannot make a later kick fail.
@@ -22,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +37,10 @@
 #include "core/server/commands/authority_command_plan.hpp"
 #include "core/server/entry/authority_server_entry.hpp"
 #include "features/social/shared/room_player_rules.hpp"
+
+namespace Quorvane::Pellowick::Persistence::Sections {
+class SaveSectionRegistry;
+}
 
 namespace Quorvane::Pellowick::Features::RoomPlayers::Server {
 
@@ -58,6 +69,19 @@ public:
     // Registers the handler of command 650 and the provider of section 652. Raises ArgumentNullError "server".
     void Register(::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* server);
 
+    // Registers save section 201 (the sellers to keep with the store).
+    void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry);
+    // Installs the saved sellers (none: no seller) before the room's session starts: as sellers where identities
+    // are verified, else only kept for the save. Raises InvalidOperationError "Room permission restore requires
+    // an inactive checkpoint boundary." once a registered server's session is active or has moved on, and the
+    // state's own errors for a broken list (RoomPermissionState::Validate) or one with kicks; nothing changes.
+    void Restore(const std::optional<Shared::RoomPermissionState>& saved);
+    // Save section 201's state: the sellers where identities are verified, else the restored ones still kept.
+    Shared::RoomPermissionState CaptureSave() const;
+    // Reads save section 201's payload; raises InvalidOperationError "Invalid room permission state." for a
+    // payload that is not one, and as Restore for a broken one.
+    static Shared::RoomPermissionState DecodeSave(std::string_view payload);
+
     // False for an empty id and a kicked player; true for the host and for a seller (who must be in the room,
     // in the join the right was granted in, while identities are not verified).
     bool CanManage(std::string_view playerId) const;
@@ -79,9 +103,13 @@ public:
 private:
     class CommandHandler;
     class SnapshotProvider;
+    class SaveSource;
     using IdSet = std::set<std::string, std::less<>>;
 
-    Commands::AuthorityCommandPlan Publish(IdSet sellers, IdSet kicked, std::string kick, std::string granted);
+    // The next state; its commit also queues `kick`, ties `granted` to its join and drops `released` from the
+    // sellers kept for the save.
+    Commands::AuthorityCommandPlan Publish(IdSet sellers, IdSet kicked, std::string kick, std::string granted,
+                                           std::string released);
     bool Verified() const;
     // In the room, and in the join the right was granted in when joins are known.
     bool IsPresentSeller(const std::string& playerId) const;
@@ -97,6 +125,7 @@ private:
     std::map<std::string, std::string, std::less<>> _sellerJoins;  // the join each right was granted in
     std::deque<std::string> _recordOrder;                          // every seller and kicked id, oldest record first
     std::deque<std::string> _pendingKicks;
+    IdSet _keptForSave;  // unverified: the restored sellers written back to the save
     std::uint64_t _grantCommits = 0;  // grants committed, so a withdrawal planned before one is stale
     ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;
     bool _departurePending = false;

@@ -163,6 +163,61 @@ TEST_F(RoomPlayerAuthorityTest, AnAbsentSellerCannotManageWhileIdentitiesAreUnve
     EXPECT_TRUE(authority.CanManage("a")) << "until the departure is published";
 }
 
+TEST_F(RoomPlayerAuthorityTest, TheSavedSellersComeBackOnlyWhereIdentitiesAreVerified) {
+    ASSERT_TRUE(Run({"a", true, false}).Accepted());
+    ASSERT_TRUE(Run({"b", true, false}).Accepted());
+    ASSERT_TRUE(Run({"b", false, true}).Accepted());
+    const auto saved = authority.CaptureSave();
+    EXPECT_EQ(saved.Sellers, (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(saved.Kicked.empty()) << "kicks end with their room";
+    const auto payload = Mapping::RecordJson::Write(saved);
+    EXPECT_EQ(RoomPlayerAuthority::DecodeSave(payload), saved);
+
+    // A room through the platform: the saved seller holds the right before it is back in the room.
+    members = {"host"};
+    bool continuedVerified = true;
+    RoomPlayerAuthority continued{[] { return std::string("host"); },
+                                  [this](std::string_view id) { return members.contains(id); },
+                                  [&] { return continuedVerified; }};
+    continued.Restore(RoomPlayerAuthority::DecodeSave(payload));
+    EXPECT_TRUE(continued.CanManage("a"));
+    EXPECT_FALSE(continued.CanManage("b")) << "a kicked player is not saved as a seller";
+    EXPECT_EQ(continued.Capture().Sellers, (std::vector<std::string>{"a"}));
+
+    // An unverified room gives no saved id the right, and writes the saved sellers back unchanged.
+    bool lanVerified = false;
+    RoomPlayerAuthority lan{[] { return std::string("host"); },
+                            [this](std::string_view id) { return members.contains(id); },
+                            [&] { return lanVerified; }};
+    lan.Restore(RoomPlayerAuthority::DecodeSave(payload));
+    members.insert("a");
+    EXPECT_FALSE(lan.CanManage("a")) << "whoever claims a saved seller's id on the local network";
+    EXPECT_TRUE(lan.Capture().Sellers.empty());
+    EXPECT_EQ(lan.CaptureSave().Sellers, (std::vector<std::string>{"a"}));
+    AuthorityCommandContext host;
+    host.Key.TrustedSenderPlayerId = "host";
+    auto kick = lan.Plan(host, Mapping::RecordJson::Write(RoomPlayerRequest{"a", false, true}));
+    ASSERT_TRUE(kick.Accepted());
+    kick.Commit()();
+    EXPECT_TRUE(lan.CaptureSave().Sellers.empty()) << "the host's kick ends the kept right too";
+
+    // Broken saves are refused with a clear error, the state unchanged.
+    const struct {
+        const char* Name;
+        std::string Payload;
+    } broken[] = {
+        {"not a state", "[1]"},
+        {"a kick", Mapping::RecordJson::Write(RoomPermissionState{{"a"}, {"b"}})},
+        {"a blank seller", Mapping::RecordJson::Write(RoomPermissionState{{" "}, {}})},
+        {"a seller twice", Mapping::RecordJson::Write(RoomPermissionState{{"a", "a"}, {}})},
+    };
+    for (const auto& row : broken) {
+        EXPECT_THROW((void)RoomPlayerAuthority::DecodeSave(row.Payload), Foundation::InvalidOperationError) << row.Name;
+    }
+    EXPECT_THROW(continued.Restore(RoomPermissionState{{"a"}, {"b"}}), Foundation::InvalidOperationError);
+    EXPECT_TRUE(continued.CanManage("a"));
+}
+
 TEST(RoomPlayerAuthorityJoins, ASellersRightStaysWithTheJoinItWasGrantedIn) {
     std::map<std::string, std::string, std::less<>> joins{{"host", "h"}, {"a", "a-1"}};
     RoomPlayerAuthority authority{[] { return std::string("host"); },

@@ -25,6 +25,8 @@ struct RoomPlayerRules {
     static constexpr std::uint16_t Snapshot = 652;
     static constexpr std::uint16_t Schema = 1;
     static constexpr std::uint16_t NoticeEvent = 653;
+    // The store's save section of the sellers (a RoomPermissionState without kicks), schema Schema.
+    static constexpr std::uint16_t Save = 201;
     static constexpr std::int32_t MaximumRememberedPlayers = 128;
     static constexpr std::size_t MaximumPlayerIdUnits = 128;  // UTF-16 units
 };

@@ -44,9 +44,10 @@ const std::vector<StoreCheckpointSections::Window>& StoreCheckpointSections::Tab
         {Employees, 4, 6, false},    {Licenses, 1, 4, false},     {Cleaning, 2, 2, false},
         {Tutorial, 1, 2, false},     {Onboarding, 1, 1, false},   {Wardrobe, 2, 2, false},
         {RewardedAds, 2, 3, false},  {Claw, 2, 2, false},         {Begging, 1, 1, false},
-        {Appearance, 1, 1, false},   {Curbside, 3, 4, false},     {Flyers, 1, 1, false},
-        {Drone, 1, 4, false},        {AutoPurchase, 1, 1, false}, {BusinessGrowth, 1, 4, false},
-        {BossPhone, 1, 1, false},    {PersonalProgress, 2, 4, false}, {SpecialEvents, 1, 1, false},
+        {Appearance, 1, 1, false},   {RoomPlayers, 1, 1, false},  {Curbside, 3, 4, false},
+        {Flyers, 1, 1, false},       {Drone, 1, 4, false},        {AutoPurchase, 1, 1, false},
+        {BusinessGrowth, 1, 4, false}, {BossPhone, 1, 1, false},  {PersonalProgress, 2, 4, false},
+        {SpecialEvents, 1, 1, false},
     };
     return table;
 }
@@ -192,7 +193,7 @@ StoreCheckpointState StoreCheckpointState::FromDocument(const SaveDocument& docu
         {S::Licenses, 0}, {S::BossPhone, 1}, {S::BusinessGrowth, 0}, {S::Onboarding, 1}, {S::Tutorial, 0},
         {S::Cleaning, 2}, {S::Wardrobe, 2}, {S::RewardedAds, 0}, {S::Claw, 0}, {S::Begging, 1},
         {S::AutoPurchase, 1}, {S::Drone, 0}, {S::Flyers, 1}, {S::Curbside, 0}, {S::PersonalProgress, 0},
-        {S::Appearance, 1}, {S::SpecialEvents, 1}};
+        {S::Appearance, 1}, {S::RoomPlayers, 1}, {S::SpecialEvents, 1}};
     for (const auto& [typeId, version] : optional) {
         if (first.contains(typeId)) {
             add(typeId, version == 0 ? stored(typeId) : version);

@@ -71,6 +71,7 @@ struct StoreCheckpointSections {
     static constexpr std::uint16_t Claw = 180;
     static constexpr std::uint16_t Begging = 190;
     static constexpr std::uint16_t Appearance = 200;
+    static constexpr std::uint16_t RoomPlayers = 201;
     static constexpr std::uint16_t Curbside = 210;
     static constexpr std::uint16_t Flyers = 220;
     static constexpr std::uint16_t Drone = 221;

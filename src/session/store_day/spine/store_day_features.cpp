@@ -74,16 +74,16 @@ constexpr F ReplicaOrder[] = {F::RoomPlayers, F::BusinessGrowth, F::Chat, F::App
                               F::PersonalProgress, F::StoreDay, F::Customers, F::CheckoutStations, F::Employees};
 constexpr F SaveOrder[] = {F::StoreDay, F::Orders, F::AutoPurchase, F::Customers, F::Employees, F::Licences,
                            F::Cleaning, F::SpecialEvents, F::Tutorial, F::Onboarding, F::BossPhone,
-                           F::BusinessGrowth, F::Appearance, F::Curbside, F::Flyers, F::Drones, F::Wardrobe, F::Claw,
-                           F::Begging, F::RewardedAds, F::PersonalProgress};
+                           F::BusinessGrowth, F::Appearance, F::RoomPlayers, F::Curbside, F::Flyers, F::Drones,
+                           F::Wardrobe, F::Claw, F::Begging, F::RewardedAds, F::PersonalProgress};
 constexpr F ValidationOrder[] = {F::Tutorial, F::Onboarding, F::BusinessGrowth, F::Orders, F::AutoPurchase,
                                  F::Cleaning, F::SpecialEvents, F::Licences, F::Wardrobe, F::PersonalProgress,
                                  F::Claw, F::Begging, F::Drones, F::Flyers, F::Curbside, F::Appearance,
-                                 F::RewardedAds, F::Employees, F::Customers};
-constexpr F RestoreOrder[] = {F::Appearance, F::Curbside, F::Flyers, F::Drones, F::StoreDay, F::Customers,
-                              F::Orders, F::AutoPurchase, F::Employees, F::Licences, F::RewardedAds, F::Wardrobe,
-                              F::PersonalProgress, F::Claw, F::Begging, F::Cleaning, F::SpecialEvents, F::Tutorial,
-                              F::Onboarding, F::BusinessGrowth, F::Handcart, F::BossPhone};
+                                 F::RoomPlayers, F::RewardedAds, F::Employees, F::Customers};
+constexpr F RestoreOrder[] = {F::Appearance, F::RoomPlayers, F::Curbside, F::Flyers, F::Drones, F::StoreDay,
+                              F::Customers, F::Orders, F::AutoPurchase, F::Employees, F::Licences, F::RewardedAds,
+                              F::Wardrobe, F::PersonalProgress, F::Claw, F::Begging, F::Cleaning, F::SpecialEvents,
+                              F::Tutorial, F::Onboarding, F::BusinessGrowth, F::Handcart, F::BossPhone};
 constexpr F BindOrder[] = {F::Analytics, F::CustomerPresentation, F::Street, F::StoreHud, F::Chat, F::Appearance,
                            F::BusinessGrowth, F::Radio, F::CouponWelfare, F::PromotionPosters, F::ClawCoupons,
                            F::BossPhone, F::Curbside, F::PersonalProgress,

@@ -156,6 +156,28 @@ void SocialWiring::ConfigureAuthority() {
     });
 }
 
+void SocialWiring::RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) {
+    _playersAuthority->RegisterSave(registry);
+}
+
+std::vector<std::uint16_t> SocialWiring::SaveSectionTypeIds() const {
+    return {Features::RoomPlayers::Shared::RoomPlayerRules::Save};
+}
+
+void SocialWiring::ValidateSavedState(const StoreCheckpointState& checkpoint) {
+    if (const auto* saved = checkpoint.FindOptional(Features::RoomPlayers::Shared::RoomPlayerRules::Save)) {
+        (void)RoomPlayerAuthority::DecodeSave(saved->Payload);
+    }
+}
+
+void SocialWiring::RestoreBeforeActivation(const StoreCheckpointState& checkpoint) {
+    std::optional<Features::RoomPlayers::Shared::RoomPermissionState> saved;
+    if (const auto* section = checkpoint.FindOptional(Features::RoomPlayers::Shared::RoomPlayerRules::Save)) {
+        saved = RoomPlayerAuthority::DecodeSave(section->Payload);
+    }
+    _playersAuthority->Restore(saved);
+}
+
 void SocialWiring::CarryOutKicks() {
     const auto& router = _session.Router();
     if (!router) {

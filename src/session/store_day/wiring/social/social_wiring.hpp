@@ -65,7 +65,9 @@ struct SocialWiringOptions {
     // A player's current display name from the room's platform (empty when unknown: the name of the player's pose
     // samples, else the fallback name).
     std::function<std::string(std::string_view playerId)> DisplayName;
-    // Whether the room's transport vouches for player ids; none: not verified (local-network rooms).
+    // Whether the room's transport vouches for player ids (a room through the platform): a seller then keeps the
+    // right through leaving and coming back and it is saved with the store; none: not verified (local-network
+    // rooms, the development localhost).
     std::function<bool()> IdentitiesVerified;
     // The store slot's name and when it was given (Unix ms), seeded after the saved appearance is restored.
     std::optional<std::string> SlotTitle;
@@ -109,6 +111,11 @@ public:
     // The room players (the chat and appearance parts have their own wirings).
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::RoomPlayers; }
     void ConfigureAuthority() override;
+    // The sellers saved with the store (save section 201), restored before the room's session starts.
+    void RegisterSave(Persistence::Sections::SaveSectionRegistry& registry) override;
+    std::vector<std::uint16_t> SaveSectionTypeIds() const override;
+    void ValidateSavedState(const StoreCheckpointState& checkpoint) override;
+    void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
     void Bind(const Runtime::RuntimeComposition& composition) override;
     void BindScene(StoreDaySceneContext& scene) override;
