@@ -153,25 +153,25 @@ protected:
     }
 };
 
-TEST_F(ClawRewardDuplicateTest, AnOwnedOutfitPaysItsDuplicateCashFirstInTheSameCommit) {
+// The duplicate's cash is the store's to credit (the running store's wardrobe does, through its economy); without
+// that credit the prize is refused and nothing changes: the outfit stays in stock, the attempt open, no cash paid.
+TEST_F(ClawRewardDuplicateTest, AnOwnedOutfitIsRefusedWithoutTheStoresCreditAndChangesNothing) {
     const auto prize = host.Claw->CaptureSave().Machines.at(0).Prizes.at(0);
     ASSERT_TRUE(host.Wardrobe.OwnsOutfit("guest", prize.OutfitId));
     ASSERT_TRUE(Send(Start(prize.Id)).Accepted());
     for (const auto& [phase, held] : Server::Testing::GrabFrames(prize.Id)) {
         ASSERT_TRUE(Send(Request(ClawAction::Frame, phase, held)).Accepted()) << static_cast<int>(phase);
     }
-    const auto won = Send(Request(ClawAction::Complete, ClawPhase::Returning, prize.Id));
-    ASSERT_TRUE(won.Accepted()) << won.Result.Reason;
-    const auto base = std::array<std::int64_t, 4>{1000, 2500, 4000, 1500}.at(static_cast<std::size_t>(prize.Rarity));
-    EXPECT_EQ(Types(won), (std::vector<std::uint16_t>{311, Personal::Shared::WardrobeWire::Event, 631, ClawWire::Event,
-                                                      PersonalProgressWire::Event}));
-    EXPECT_EQ(host.Economy.GetBalance(Economy::Shared::EconomyCurrencyId::Primary), base);
-    EXPECT_EQ(Machine().ResultCashCents, base);
-    EXPECT_EQ(Machine().ResultOutfit, prize.OutfitId);
-    const auto success = Facts(won, "claw_attempt_success");
-    ASSERT_EQ(success.size(), 1U);
-    EXPECT_EQ(success[0].OutfitId, prize.OutfitId);
-    EXPECT_EQ(success[0].DuplicateCashCents, base);
+    const auto attempt = Machine().AttemptId;
+    const auto wardrobe = host.Wardrobe.Capture();
+    const auto refused = Send(Request(ClawAction::Complete, ClawPhase::Returning, prize.Id));
+    EXPECT_FALSE(refused.Accepted());
+    EXPECT_TRUE(refused.Commits.empty());
+    EXPECT_EQ(host.Economy.GetBalance(Economy::Shared::EconomyCurrencyId::Primary), 0);
+    EXPECT_EQ(host.Wardrobe.Capture(), wardrobe);
+    EXPECT_TRUE(Machine().IsInStock(prize.Id));
+    EXPECT_EQ(Machine().AttemptId, attempt);
+    EXPECT_EQ(host.Ads.Profile("guest")->ClawAttemptId, attempt);
 }
 
 // The machine in the development-unlimited mode: grabs start unjournalled and open no coupon attempt.

@@ -2,7 +2,8 @@
 
 // The host's claw machine with its real reward side for tests: personal progress, the wardrobe, rewarded ads
 // with coupons and the claw authority, joined by `ClawRewardAdapter` on one authority server. One machine
-// "claw-a" of six slots; the prize pool holds two career outfits; a duplicate prize is credited to the economy.
+// "claw-a" of six slots; the prize pool holds two career outfits. The store's credit of a duplicate's cash is the
+// running store's (its wardrobe wiring); here a duplicate that pays cash finds none.
 
 #include <cstdint>
 #include <memory>
@@ -66,10 +67,6 @@ struct ClawRewardHost {
             Adapter.SynchronizeProjections(profiles, imported);
         };
         Wardrobe.DisableLegacyImport = true;
-        Wardrobe.CreditDuplicate = [this](const std::string& receipt, std::int64_t cents, const std::string& player) {
-            return Economy.PlanCredit(receipt, Economy::Shared::EconomyCurrencyId::Primary, cents,
-                                      Economy::Shared::EconomyTransactionReason::ClawDuplicateReward, player);
-        };
         Wardrobe.PersonalImportReady = [this](const std::string& player) { return Personal.IsImported(player); };
         Ads.ConfigureCoupons(std::make_shared<RewardedAds::Shared::AdCouponRules>(RewardedAds::Testing::CouponData(),
                                                                                   std::nullopt),

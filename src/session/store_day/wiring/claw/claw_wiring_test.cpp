@@ -21,6 +21,7 @@
 #include "features/player/replication/player_pose_wire_contract.hpp"
 #include "session/store_day/testing/personal_file_for_tests.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
+#include "session/store_day/wiring/claw/claw_aim.hpp"
 #include "session/store_day/wiring/claw/claw_coupon_wiring.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
@@ -41,7 +42,7 @@ constexpr std::string_view Gun = "tool.pricing_gun.1";
 
 // A machine with every prize slot laid out on its floor (the stock rules keep spare slots to rotate prizes into);
 // without physics the claw touches none of them, so every grab misses.
-class PrizedMachine : public ClawMachineSite {
+class PrizedMachine final : public ClawMachineSite {
 public:
     ClawState InitialState() const override {
         auto state = ClawMachineSite::InitialState();
@@ -306,11 +307,24 @@ TEST_F(ClawRetryTest, AfterAMissTheCardsRetryAnswersAndBuysTheNextPlay) {
     EXPECT_FALSE(room->Host().Server().Commands().IsFaulted());
 }
 
-// A machine whose claw closes on slot `Catch` and drops it into the chute, as the physics would after a good aim.
-class CatchingMachine final : public PrizedMachine {
+// A machine whose prizes lie on the pile within the claw's reach, 8 by 6 across [-0.26, 0.26], and whose claw closes
+// on slot `Catch` and drops it into the chute, as the physics would once the claw is over it.
+class CatchingMachine final : public ClawMachineSite {
 public:
     std::int32_t Catch = -1;
 
+    ClawState InitialState() const override {
+        auto state = ClawMachineSite::InitialState();
+        for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(ClawWire::MaximumSlots); ++slot) {
+            Features::Lottery::Shared::ClawPose pose;
+            pose.Id = slot;
+            pose.X = -0.26f + 0.52f / 7.0f * static_cast<float>(slot % 8);
+            pose.Y = 0.8f;
+            pose.Z = -0.26f + 0.52f / 5.0f * static_cast<float>(slot / 8);
+            state.Poses.push_back(pose);
+        }
+        return state;
+    }
     std::int32_t FindContact() override { return Catch; }
     std::int32_t CollectedPrize() const override { return Catch; }
 };
@@ -376,8 +390,15 @@ TEST_F(StoreRoomClaw, AnOwnedOutfitWonAgainPaysItsDuplicateCashOnce) {
     // The claw will close on a stocked outfit the guest owns already.
     const auto owned = CareerLess();
     std::optional<Features::Lottery::Shared::ClawSavedPrize> prize;
-    for (const auto& stocked : room->Host().Store->Claw().Authority()->CaptureSave().Machines.at(0).Prizes) {
-        if (std::find(owned.begin(), owned.end(), stocked.OutfitId) != owned.end()) {
+    const auto save = room->Host().Store->Claw().Authority()->CaptureSave();
+    const auto pile = Machine()->Poses;
+    const auto at = [&](std::int32_t slot) {
+        const auto& pose = pile.at(static_cast<std::size_t>(slot));
+        return Engine::Vec2(pose.X, pose.Z);
+    };
+    for (const auto& stocked : save.Machines.at(0).Prizes) {
+        if (std::find(owned.begin(), owned.end(), stocked.OutfitId) != owned.end() &&
+            !ClawWire::OverChute(at(stocked.Id).x, at(stocked.Id).y)) {
             prize = stocked;
             break;
         }
@@ -395,6 +416,14 @@ TEST_F(StoreRoomClaw, AnOwnedOutfitWonAgainPaysItsDuplicateCashOnce) {
     StepFor(1.0);
     ASSERT_EQ(Enter(), "") << GuestClaw().LastWarning();
     ASSERT_TRUE(StepUntil([&] { return GuestClaw().PlayLoop().Simulation() != nullptr; }, 5.0));
+    // The guest steers the claw over the prize, grabs, and the claw brings it to the chute.
+    const auto axes = ClawAim::Axes(*machine);
+    ASSERT_TRUE(StepUntil([&] {
+        const auto& aim = GuestClaw().PlayLoop().Simulation()->State();
+        const auto stick = ClawAim::Stick({aim.X, aim.Z}, at(prize->Id), axes);
+        GuestClaw().SteerClaw(stick);
+        return stick == Engine::Vec2(0.0f);
+    }, 10.0));
     GuestClaw().GrabClaw();
     ASSERT_TRUE(StepUntil([&] {
         const auto* play = GuestClaw().PlayLoop().Simulation();
@@ -408,6 +437,12 @@ TEST_F(StoreRoomClaw, AnOwnedOutfitWonAgainPaysItsDuplicateCashOnce) {
     EXPECT_EQ(result.ResultCashCents, cents);
     EXPECT_EQ(Cash(), before + cents);
     EXPECT_FALSE(Machine()->IsInStock(prize->Id));
+    const auto snapshot = room->Host().Store->Services().WardrobeAuthority->Capture();
+    const auto* wardrobe = snapshot.Profile("guest1");
+    ASSERT_NE(wardrobe, nullptr);
+    EXPECT_EQ(wardrobe->LastRewardId, prize->ReceiptId);
+    EXPECT_EQ(wardrobe->LastDuplicateCashCents, cents);
+    EXPECT_EQ(wardrobe->LastDuplicateExperience, 0) << "an outfit without a career takes no experience";
     // Once: completions still under way are refused without paying again or showing anything, and the attempt is
     // closed.
     StepFor(3.0);
