@@ -164,6 +164,7 @@ void LanConnection::ShiftTimes(double gap) noexcept {
     Created += gap;
     Joined += gap;
     SessionHelloAt += gap;
+    LeaveAt += gap;
 }
 
 }  // namespace Quorvane::Pellowick::Networking::Lan

@@ -69,6 +69,10 @@ public:
     double Joined = 0.0;
     SessionStage Session = SessionStage::None;
     double SessionHelloAt = 0.0;
+    // Host side: the player of a member the session let go; its connection stays until LeaveAt for what it is
+    // still told (the session's Reject, the room's "kicked"), then closes, and nothing it sends is read.
+    std::optional<std::string> LeavingId;
+    double LeaveAt = 0.0;
 
 private:
     struct Frame {

@@ -252,7 +252,8 @@ RoomTask<> LanRoomFacade::KickPlayerAsync(const std::string& playerId) {
         // Remembered even when the player is not connected right now.
         _removedIds.insert(playerId);
         for (auto& connection : _connections) {
-            if (connection->PlayerId == playerId && !connection->Closing && !connection->Disposed()) {
+            const bool named = connection->PlayerId == playerId || connection->LeavingId == playerId;
+            if (named && !connection->Closing && !connection->Disposed()) {
                 (void)connection->Queue(EncodePacket(LanPacket::OfKind(Kinds::Kicked)));
                 connection->Closing = true;
                 RemoveMember(*connection);
@@ -290,7 +291,10 @@ RoomTask<> LanRoomFacade::SendMessageAsync(const std::string& message, ZadEziRec
         std::vector<LanConnection*> refused;
         std::vector<LanConnection*> answered;  // members the session is still taking in
         for (auto& connection : _connections) {
-            if (!connection->PlayerId || connection->Closing || connection->Disposed()) {
+            // A member the session let go hears only what is meant for it, until its connection closes.
+            const auto& id = connection->PlayerId ? connection->PlayerId : connection->LeavingId;
+            if (!id || connection->Closing || connection->Disposed() ||
+                (!connection->PlayerId && mode != ZadEziRecipientMode::SelectedPlayers)) {
                 continue;
             }
             const auto stage = connection->Session;
@@ -299,13 +303,14 @@ RoomTask<> LanRoomFacade::SendMessageAsync(const std::string& message, ZadEziRec
                 continue;  // no room traffic for a member the session has not welcomed
             }
             if (mode == ZadEziRecipientMode::SelectedPlayers &&
-                std::find(receivers.begin(), receivers.end(), *connection->PlayerId) == receivers.end()) {
+                std::find(receivers.begin(), receivers.end(), *id) == receivers.end()) {
                 continue;
             }
             sends.push_back(connection->Queue(body, key));
             if (sends.back().IsFaulted()) {
                 refused.push_back(connection.get());
-            } else if (followSession && stage >= LanConnection::SessionStage::Answering &&
+            } else if (followSession && mode == ZadEziRecipientMode::SelectedPlayers &&
+                       stage >= LanConnection::SessionStage::Answering &&
                        stage < LanConnection::SessionStage::Synchronised) {
                 answered.push_back(connection.get());
             }
@@ -313,9 +318,10 @@ RoomTask<> LanRoomFacade::SendMessageAsync(const std::string& message, ZadEziRec
         for (auto* connection : refused) {
             Drop(connection);
         }
+        const auto kind = answered.empty() ? std::nullopt : SessionMessageKind(message);
         for (auto* connection : answered) {
-            if (std::ranges::any_of(_connections, [&](const auto& c) { return c.get() == connection; })) {
-                ObserveSessionAnswer(*connection, message);
+            if (kind && std::ranges::any_of(_connections, [&](const auto& c) { return c.get() == connection; })) {
+                ObserveSessionAnswer(*connection, *kind);
             }
         }
         if (sends.empty()) {

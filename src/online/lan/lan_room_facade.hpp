@@ -20,9 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/protocol/wire_protocol.hpp"
+#include "core/runtime/transport/wire_transport_seats.hpp"
 #include "online/lan/lan_connection.hpp"
 #include "online/lan/lan_discovery.hpp"
-#include "core/runtime/transport/wire_transport_seats.hpp"
 #include "online/lan/lan_packet.hpp"
 #include "online/rooms/contract/room_facade.hpp"
 #include "online/rooms/platform/online_platform.hpp"
@@ -74,6 +75,8 @@ public:
     // never answered, released before its snapshot) leaves its address unable to join for this long; a member
     // the session synchronised may come back at once.
     static constexpr double NeverJoinedCooldownSeconds = 30.0;
+    // A member the session let go keeps its connection this long for what it is still told, then it closes.
+    static constexpr double ReleaseGraceSeconds = 0.5;
     // A member's id stays bound to its seat this long after its connection ended: the host's session keeps the
     // player (its peer, its selling right) until the player's 15 s lease has run out and its removal has run, and
     // nobody may take over that seat, or that right, by joining under the id meanwhile.
@@ -127,9 +130,9 @@ public:
 
     // The room session's verdicts on a host, through the room transport (runtime thread). TryAdmit: the session
     // takes the member's handshake; true when the player is a member here (its seat was taken at its hello).
-    // Release: the session no longer holds the player; its membership and seat end once what is queued for it has
-    // gone out, and a departed player's id is free again at once. No arrivals: a connection has no player id
-    // before its hello, and the hello makes it a member.
+    // Release: the session no longer holds the player; its membership and seat end at once, its connection closes
+    // after ReleaseGraceSeconds once what it was told is written, and a departed player's id is free again at
+    // once. No arrivals: a connection has no player id before its hello, and the hello makes it a member.
     bool TryAdmit(std::string_view playerId) override;
     void Release(std::string_view playerId) override;
     bool TryTakeArrival(std::string&) override { return false; }
@@ -169,8 +172,10 @@ private:
     void RemoveMember(LanConnection& connection);
     // Closes a member's connection once its queue is written and removes the member.
     void EndMembership(LanConnection& connection);
-    // What the session's message to a member says of it (a Welcome, a Reject, the snapshot's acknowledgement).
-    void ObserveSessionAnswer(LanConnection& connection, const std::string& message);
+    // What the session's message of `kind` to a member says of it (a Welcome, a Reject, the snapshot's
+    // acknowledgement); the kind of a session message, none for other text.
+    void ObserveSessionAnswer(LanConnection& connection, Networking::Protocol::WireMessageKind kind);
+    static std::optional<Networking::Protocol::WireMessageKind> SessionMessageKind(const std::string& message);
     void HoldDeparture(const std::string& playerId);
     void ReleaseDepartures(double now);
     // Counts a join from `address` now; false when it already joined MaxJoinsPerAddress times in the window.

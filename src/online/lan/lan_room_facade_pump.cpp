@@ -102,15 +102,15 @@ void LanRoomFacade::PumpAccept(double now) {
         if (!socket) {
             return;
         }
+        const auto unjoinedOne = [](const auto& c) { return !c->PlayerId && !c->LeavingId; };
         const bool sameSource = std::ranges::any_of(
-            _connections, [&](const auto& c) { return !c->PlayerId && c->RemoteIpv4() == remote.Address; });
+            _connections, [&](const auto& c) { return unjoinedOne(c) && c->RemoteIpv4() == remote.Address; });
         if (sameSource) {
             continue;  // the socket closes here
         }
-        const auto unjoined = std::ranges::count_if(_connections, [](const auto& c) { return !c->PlayerId; });
-        if (static_cast<std::size_t>(unjoined) >= MaxUnjoinedConnections) {
+        if (static_cast<std::size_t>(std::ranges::count_if(_connections, unjoinedOne)) >= MaxUnjoinedConnections) {
             // The list keeps accept order: the first unjoined connection is the oldest.
-            Drop(std::ranges::find_if(_connections, [](const auto& c) { return !c->PlayerId; })->get());
+            Drop(std::ranges::find_if(_connections, unjoinedOne)->get());
         }
         try {
             _connections.push_back(std::make_unique<LanConnection>(std::move(*socket), now));
@@ -199,9 +199,13 @@ void LanRoomFacade::PumpConnections(double now) {
                                                 (connection->Session == LanConnection::SessionStage::Answering &&
                                                  now - connection->SessionHelloAt > SessionAnswerSeconds));
         if (connection->Disposed() || now - connection->LastReceive > SilenceSeconds || sessionOverdue ||
-            (!connection->PlayerId && !connection->Closing && now - connection->Created > UnjoinedSeconds)) {
+            (!connection->PlayerId && !connection->LeavingId && !connection->Closing &&
+             now - connection->Created > UnjoinedSeconds)) {
             Drop(connection);
             continue;
+        }
+        if (connection->LeavingId && now >= connection->LeaveAt) {
+            connection->Closing = true;  // closes once what it was told is written
         }
         try {
             connection->Pump(now, [&](std::string body) { Receive(*connection, body); });

@@ -35,7 +35,7 @@ void LanRoomFacade::Receive(LanConnection& connection, const std::string& body) 
     if (!packet.IsCompatibleProtocol()) {
         Protocol("Incompatible LAN protocol.");
     }
-    if (connection.Closing) {
+    if (connection.Closing || connection.LeavingId) {
         return;
     }
     if (IsHost()) {
@@ -229,19 +229,23 @@ void LanRoomFacade::EndMembership(LanConnection& connection) {
     RemoveMember(connection);
 }
 
-void LanRoomFacade::ObserveSessionAnswer(LanConnection& connection, const std::string& message) {
+std::optional<Networking::Protocol::WireMessageKind> LanRoomFacade::SessionMessageKind(const std::string& message) {
     static const Networking::Protocol::JsonWireCodec codec;
     std::optional<Networking::Protocol::WireEnvelope> envelope;
     if (!codec.TryDecode(message, envelope).Success()) {
-        return;
+        return std::nullopt;
     }
+    return envelope->Kind;
+}
+
+void LanRoomFacade::ObserveSessionAnswer(LanConnection& connection, Networking::Protocol::WireMessageKind kind) {
     using Stage = LanConnection::SessionStage;
     using Networking::Protocol::WireMessageKind;
-    if (envelope->Kind == WireMessageKind::Welcome && connection.Session == Stage::Answering) {
+    if (kind == WireMessageKind::Welcome && connection.Session == Stage::Answering) {
         connection.Session = Stage::Welcomed;
-    } else if (envelope->Kind == WireMessageKind::Reject && connection.Session == Stage::Answering) {
+    } else if (kind == WireMessageKind::Reject && connection.Session == Stage::Answering) {
         EndMembership(connection);  // the session refused the Hello; the Reject still goes out first
-    } else if (envelope->Kind == WireMessageKind::Ready && connection.Session >= Stage::Answering) {
+    } else if (kind == WireMessageKind::Ready && connection.Session >= Stage::Answering) {
         connection.Session = Stage::Synchronised;
     }
 }
@@ -264,7 +268,11 @@ void LanRoomFacade::Release(std::string_view playerId) {
     }
     for (auto& connection : _connections) {
         if (connection->PlayerId == playerId && !connection->Closing && !connection->Disposed()) {
-            EndMembership(*connection);
+            const auto id = *connection->PlayerId;
+            auto* leaving = connection.get();
+            RemoveMember(*leaving);
+            leaving->LeavingId = id;
+            leaving->LeaveAt = Now() + ReleaseGraceSeconds;
             break;
         }
     }

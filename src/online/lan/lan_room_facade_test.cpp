@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/protocol/wire_codec.hpp"
 #include "online/lan/lan_rules.hpp"
@@ -395,6 +396,7 @@ std::string SessionMessage(Networking::Protocol::WireMessageKind kind) {
 
 // The session's release ends a membership at once. A player the session synchronised (its Ready went out) comes
 // back at once under its id from its address; one released before that leaves the address refused for a while.
+// A released player's connection stays a moment for what it is still told.
 TEST(LanRoomFacade, TheSessionsReleaseEndsAMembershipAndANeverSynchronisedOneCoolsItsAddress) {
     using Networking::Protocol::WireMessageKind;
     LanRoomBench bench;
@@ -432,7 +434,20 @@ TEST(LanRoomFacade, TheSessionsReleaseEndsAMembershipAndANeverSynchronisedOneCoo
     ASSERT_TRUE(refused.IsFaulted());
     EXPECT_EQ(ErrorText(player, refused.Error()), Texts::HostRefused);
     bench.PumpUntil([] { return false; }, 62, 0.5);  // past the cool-down, in steps no pause is made of
-    EXPECT_TRUE(join().IsCompletedSuccessfully());
+    ASSERT_TRUE(join().IsCompletedSuccessfully());
+
+    // What the room tells a released player right after (a kick that follows the session's removal) still
+    // reaches it before its connection closes.
+    takeIn({WireMessageKind::Welcome, WireMessageKind::Ready});
+    TakeNotifications(player);
+    host.Release("player");
+    ASSERT_TRUE(host.KickPlayerAsync("player").IsCompletedSuccessfully());
+    std::vector<Kind> heard;
+    ASSERT_TRUE(bench.PumpUntil([&] {
+        std::ranges::copy(Kinds(TakeNotifications(player)), std::back_inserter(heard));
+        return !player.CurrentRoom();
+    }));
+    EXPECT_NE(std::ranges::find(heard, Kind::PlayerKicked), heard.end());
 }
 
 TEST(LanRoomFacade, FullNotificationQueueEndsTheRoomWithOneDisconnected) {
