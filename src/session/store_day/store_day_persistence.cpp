@@ -7,6 +7,8 @@
 #include "core/json/reader.hpp"
 #include "features/inventory/server/inventory_authority_runtime.hpp"
 #include "features/orders/shared/orders_json.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 
@@ -270,6 +272,27 @@ void StoreDayRuntimeSession::HandleAuthorityAudio(const Networking::Protocol::Co
         }
         if (!result.AllAccepted()) {
             LogWarning("Order audio admission: " + result.Error);
+        }
+    }
+}
+
+void StoreDayRuntimeSession::ReportCheckpointFailure(std::exception_ptr error) {
+    std::string reason = "unknown error";
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const std::exception& failure) {
+        reason = failure.what();
+    } catch (...) {
+    }
+    _checkpointFailure = std::string(CheckpointFailedTip) + reason;
+    if (_logger) {
+        _logger->Error("Store", "Checkpoint failed: " + reason);
+    }
+    if (_scene) {
+        if (auto* ui = _scene->GameplayScene().FindLastComponent<Ui::InGameUiRoot>()) {
+            ui->Notify(_checkpointFailure, Ui::UiTipKind::Error);
         }
     }
 }

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -220,6 +221,12 @@ public:
     void ConfigureStoreCheckpoint(StoreCheckpointModule& module);
     void ConfigureRewardedAdsCheckpoint(std::function<void()> request) { _requestAdCheckpoint = std::move(request); }
     const std::function<void()>& RewardedAdsCheckpoint() const noexcept { return _requestAdCheckpoint; }
+    // A store checkpoint that could not be written: logged ("[Store] Checkpoint failed: " and the reason) and shown
+    // to the player as an error tip (CheckpointFailedTip and the reason) while a scene is bound. Play goes on.
+    static constexpr std::string_view CheckpointFailedTip = "店铺保存失败：";
+    void ReportCheckpointFailure(std::exception_ptr error);
+    // The tip of the last failed checkpoint; empty before any.
+    const std::string& LastCheckpointFailure() const noexcept { return _checkpointFailure; }
     // The static conditions of a capture: a configured host whose session is active, a processor that is not
     // faulted and no failed restore.
     bool CapturePreconditionsHold() const;
@@ -493,6 +500,7 @@ private:
 
     StoreCheckpointModule* _checkpoint = nullptr;
     std::function<void()> _requestAdCheckpoint;
+    std::string _checkpointFailure;
     bool _restoreFailed = false;
     std::vector<Persistence::Documents::SaveSection> _restoredOptionalSections;
 

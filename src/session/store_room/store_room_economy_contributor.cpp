@@ -21,6 +21,7 @@
 #include "session/store_day/wiring/licence/licence_wiring.hpp"
 #include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
+#include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
 #include "session/store_room/store_room_gifts.hpp"
 #include "session/store_room/store_room_saves.hpp"
 
@@ -176,6 +177,15 @@ void EconomyRuntimeContributor::CollectRuntimeModules(Runtime::RuntimeCompositio
             _checkpoint->RequestCheckpoint();
         }
     };
+    // The features that must be saved at once (an advert's reward, a personal change) ask the module; a write that
+    // fails is logged and shown, and the next checkpoint tries again.
+    store->ConfigureRewardedAdsCheckpoint([checkpoint = std::weak_ptr(_checkpoint)] {
+        if (const auto module = checkpoint.lock()) {
+            module->RequestCheckpoint();
+        }
+    });
+    _dayChanges.push_back(
+        _checkpoint->SaveFailed().Subscribe([store](std::exception_ptr error) { store->ReportCheckpointFailure(error); }));
     auto& replica = *store->Replica();
     _dayChanges.push_back(replica.StoreDayOpened().Subscribe([dayChanged](const auto&) { dayChanged(); }));
     _dayChanges.push_back(replica.StoreDayClosed().Subscribe([dayChanged](const auto&) { dayChanged(); }));
@@ -232,6 +242,10 @@ void EconomyRuntimeContributor::ConfigureAuthority(Server::Entry::AuthorityServe
 void EconomyRuntimeContributor::StartNewStore() {
     auto* store = _inventory.Store();
     const auto& start = _settings.NewStore;
+    // The tutorial starts from the packaged store's shelves, counter and stock.
+    if (store->Tutorial().Authority() != nullptr) {
+        store->Tutorial().StartNewStore(_content.World);
+    }
     auto* licences = store->Licences() != nullptr ? store->Licences()->Authority() : nullptr;
     if (start.Level > 0 && licences != nullptr) {
         const auto& progression = licences->Rules().Progression();

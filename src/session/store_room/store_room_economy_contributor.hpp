@@ -7,7 +7,8 @@
 // makes the device's construction (its replica follows from here on, so the
 // scene's shell can too) and, on a host, the checkpoint module, which also
 // saves at once whenever the day's number or phase moves on from the state
-// first mirrored. On a host ConfigureAuthority makes the economy authority,
+// first mirrored, and on the store-day session's own request (an advert's or a personal change); a write that
+// fails is reported to the session (logged and shown). On a host ConfigureAuthority makes the economy authority,
 // then the store-day authorities (through the inventory contributor), restores
 // the saved store before activation (or starts a new one as
 // `StoreRoomNewStore` says), makes the construction authority, registers the
@@ -97,7 +98,8 @@ private:
     std::shared_ptr<StoreDay::StoreCheckpointModule> _checkpoint;
     std::shared_ptr<Persistence::Storage::SaveCheckpointWriter> _writer;
     std::shared_ptr<Persistence::Sections::SaveSectionRegistry> _saves;
-    // Host: the day's number and phase last seen, and the replica's events that request a checkpoint on a change.
+    // Host: the day's number and phase last seen, the replica's events that request a checkpoint on a change and the
+    // module's failed writes.
     std::int64_t _checkpointedDay = -1;
     std::int32_t _checkpointedPhase = -1;
     std::vector<Foundation::Subscription> _dayChanges;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "content/persistence/serialization/persistence_json_codec.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
@@ -96,6 +99,54 @@ TEST_F(StoreRoomSaves, ASecondDeviceOfTheSlotTakesItOverOnceTheFirstsWriteIsInTh
     ASSERT_TRUE(second.SaveCheckpoint());
     first.StepUntil([] { return false; }, 1.0);
     EXPECT_EQ(Stored()->Revision, second.Host->SavedCheckpointRevision()) << "the first device wrote nothing since";
+}
+
+// The store-day session's own request (an advert's reward or a personal change asks it) is the composition's: it
+// saves at once, not at the next periodic checkpoint. A write that fails (the save folder gone, a file in its
+// place) is logged with its reason and shown to the player; play goes on and the next checkpoint writes again.
+TEST_F(StoreRoomSaves, AnAdvertChangeIsSavedAtOnceAndAFailedSaveIsShown) {
+    Room room(Host(false));
+    auto& host = *room.Host;
+    // The write runs on a worker thread, whose real time the frames' clock does not wait for.
+    const auto within = [&](const std::function<bool()>& done) {
+        return room.StepUntil(
+            [&] {
+                if (done()) {
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return false;
+            },
+            3.0);
+    };
+    ASSERT_TRUE(room.SaveCheckpoint());
+    const auto& request = host.Store()->RewardedAdsCheckpoint();
+    ASSERT_TRUE(request) << "the host's composition hands the session its checkpoint request";
+    const auto before = host.SavedCheckpointRevision();
+    Testing::PriceThePackagedProducts(host);
+    request();
+    // Well before the 15 s of the periodic checkpoint.
+    ASSERT_TRUE(within([&] { return host.SavedCheckpointRevision() > before; }));
+    EXPECT_EQ(Stored()->Revision, host.SavedCheckpointRevision());
+
+    std::filesystem::remove_all(directory);
+    Persistence::Testing::WriteFile(directory, {'x'});
+    ::testing::internal::CaptureStderr();
+    request();
+    const bool failed = within([&] { return !host.Store()->LastCheckpointFailure().empty(); });
+    const auto log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(failed) << log;
+    const auto& shown = host.Store()->LastCheckpointFailure();
+    EXPECT_EQ(shown.rfind(StoreDay::StoreDayRuntimeSession::CheckpointFailedTip, 0), 0U) << shown;
+    EXPECT_GT(shown.size(), StoreDay::StoreDayRuntimeSession::CheckpointFailedTip.size()) << "with its reason";
+    EXPECT_NE(log.find("[Store] Checkpoint failed: "), std::string::npos) << log;
+
+    std::filesystem::remove(directory);
+    std::filesystem::create_directories(directory);
+    const auto failedAt = host.SavedCheckpointRevision();
+    request();
+    ASSERT_TRUE(within([&] { return host.SavedCheckpointRevision() > failedAt; }));
+    EXPECT_EQ(Stored()->Revision, host.SavedCheckpointRevision());
 }
 
 }  // namespace
