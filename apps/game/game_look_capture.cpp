@@ -1,6 +1,7 @@
 #include "game_look_capture.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/transform.hpp"
@@ -23,8 +24,9 @@ using Engine::Vec3;
 // in the evening light a far head is barely told from the street behind it).
 constexpr int SmallestArea = 600;
 constexpr int PumpkinSmallestArea = 3000;
-// After a hidden look, the next try waits this long.
+// After a hidden look, the next try waits this long, and takes another look in view first for this long.
 constexpr double WatchAgainSeconds = 1.0;
+constexpr double OtherLookSeconds = 6.0;
 
 }  // namespace
 
@@ -118,6 +120,12 @@ std::optional<GameScreenRegion> GameLookCapture::PumpkinRegion(Engine::SceneObje
     return Project(RendererCorners(*pumpkin->Pumpkin()), 4);
 }
 
+bool GameLookCapture::FoundHidden(Engine::SceneObject& object) const {
+    return _passingHidden && std::any_of(_hidden.begin(), _hidden.end(), [&](const auto& hidden) {
+               return hidden.first.Get() == &object && _now < hidden.second;
+           });
+}
+
 bool GameLookCapture::FindLook() {
     const int width = _backend.Width();
     const int height = _backend.Height();
@@ -132,7 +140,8 @@ bool GameLookCapture::FindLook() {
                 auto* canvas = bubble->Object().GetComponent<Engine::Canvas>();
                 auto* rect = bubble->Object().GetComponent<Engine::RectTransform>();
                 if (!bubble->IsActiveAndEnabled() || canvas == nullptr || !canvas->IsActiveAndEnabled() ||
-                    rect == nullptr || bubble->Text().empty() || bubble->Alpha() < 0.95F) {
+                    rect == nullptr || bubble->Text().empty() || bubble->Alpha() < 0.95F ||
+                    FoundHidden(bubble->Object())) {
                     continue;
                 }
                 const auto corners = rect->WorldCorners();
@@ -149,7 +158,7 @@ bool GameLookCapture::FindLook() {
                 // A box on the floor or a shelf: a carryable other than a tool.
                 const auto* carryable = target->Carryable();
                 if (!target->IsActiveAndEnabled() || !target->IsHighlighted() || carryable == nullptr ||
-                    carryable->Kind() == Features::Interaction::CarryableKind::Tool) {
+                    carryable->Kind() == Features::Interaction::CarryableKind::Tool || FoundHidden(target->Object())) {
                     continue;
                 }
                 // The box's own renderers (the target may sit on a child without any).
@@ -173,7 +182,7 @@ bool GameLookCapture::FindLook() {
             return false;
         case GameLook::Pumpkin:
             for (auto* head : _engine.FindComponents<Features::Customers::Client::CustomerPumpkinHead>()) {
-                if (!head->IsActiveAndEnabled() || !head->IsVisible()) continue;
+                if (!head->IsActiveAndEnabled() || !head->IsVisible() || FoundHidden(head->Object())) continue;
                 const auto region = PumpkinRegion(head->Object());
                 if (!fits(region) || region->Area() < PumpkinSmallestArea) continue;
                 _shown = Engine::ObjectRef<Engine::SceneObject>(&head->Object());
@@ -186,7 +195,31 @@ bool GameLookCapture::FindLook() {
     return false;
 }
 
+std::optional<GameLookCapture::View> GameLookCapture::CurrentView() const {
+    Engine::Camera* camera = Engine::FindMainCamera(_engine);
+    if (camera == nullptr) return std::nullopt;
+    auto& transform = camera->GetTransform();
+    return View{transform.Position(), transform.Forward()};
+}
+
+bool GameLookCapture::Moved(const std::optional<View>& from, const std::optional<View>& to, float& degrees,
+                            float& metres) {
+    degrees = 180.0F;
+    metres = 0.0F;
+    if (!from || !to) return true;
+    const float cosine = std::clamp(glm::dot(glm::normalize(from->second), glm::normalize(to->second)), -1.0F, 1.0F);
+    degrees = glm::degrees(std::acos(cosine));
+    metres = glm::length(to->first - from->first);
+    return degrees > SteadyDegrees || metres > SteadyMetres;
+}
+
 void GameLookCapture::SetDrawn(bool drawn) {
+    // Called in the render slot just before the frame it is drawn for: the view now is that frame's.
+    if (!drawn) {
+        _viewWithout = CurrentView();
+    } else {
+        _viewMoved = Moved(_viewWithout, CurrentView(), _viewTurnedDegrees, _viewMovedMetres);
+    }
     auto* object = _shown.Get();
     switch (_shots.Look) {
         case GameLook::Bubble:
@@ -217,16 +250,31 @@ void GameLookCapture::SetDrawn(bool drawn) {
 void GameLookCapture::OnFrame() {
     const std::int64_t frames = _backend.RenderedFrames();
     const double now = _engine.Time().RealtimeSinceStartup();
+    _now = now;
     switch (_stage) {
         case Stage::Watching: {
+            // The view as this frame is drawn, and how long it has stood still.
+            const auto view = CurrentView();
+            float degrees = 0.0F;
+            float metres = 0.0F;
+            if (Moved(_lastView, view, degrees, metres)) _steadySince = now;
+            _lastView = view;
             const auto* before = _shown.Get();
-            if (now < _watchAgainAt || !FindLook()) {
+            // Another look in view before one found hidden a moment ago.
+            _passingHidden = true;
+            bool found = now >= _watchAgainAt && FindLook();
+            _passingHidden = false;
+            if (!found && now >= _watchAgainAt) found = FindLook();
+            if (!found) {
                 _shown = {};
                 return;
             }
-            // The same look for a moment.
+            // The same look for a moment, seen from a view that stands still.
             if (_shown.Get() != before) _shownSince = now;
-            if (now - _shownSince < SettleSeconds(_shots.Look)) return;
+            if (now - _shownSince < SettleSeconds(_shots.Look) ||
+                (NeedsSteadyView(_shots.Look) && now - _steadySince < SteadySeconds)) {
+                return;
+            }
             _inkColor = _ink.Color();
             _pair.Begin(frames);
             _stage = Stage::Taking;
@@ -234,20 +282,30 @@ void GameLookCapture::OnFrame() {
         }
         case Stage::Taking:
             if (!_pair.Advance(frames)) return;
-            if (Compare()) {
-                _stage = Stage::Done;
-            } else {
-                _shown = {};
-                _watchAgainAt = now + WatchAgainSeconds;
-                _stage = Stage::Watching;
+            switch (Compare()) {
+                case Verdict::Drawn:
+                    _stage = Stage::Done;
+                    return;
+                case Verdict::Hidden:
+                    std::erase_if(_hidden, [&](const auto& hidden) { return hidden.first.Get() == nullptr ||
+                                                                            now >= hidden.second; });
+                    _hidden.emplace_back(_shown, now + OtherLookSeconds);
+                    _shown = {};
+                    _watchAgainAt = now + WatchAgainSeconds;
+                    break;
+                case Verdict::ViewMoved:
+                    // The same look is taken again as soon as the view stands still.
+                    _lastView.reset();
+                    break;
             }
+            _stage = Stage::Watching;
             return;
         case Stage::Done:
             return;
     }
 }
 
-bool GameLookCapture::Compare() {
+GameLookCapture::Verdict GameLookCapture::Compare() {
     const std::string name(Name(_shots.Look));
     const bool pumpkin = _shots.Look == GameLook::Pumpkin;
     const auto difference =
@@ -255,19 +313,26 @@ bool GameLookCapture::Compare() {
     if (!difference) {
         std::printf("pellowick-game: look %s: the frames could not be compared\n", name.c_str());
         std::fflush(stdout);
-        return true;
+        return Verdict::Drawn;
+    }
+    if (_viewMoved && NeedsSteadyView(_shots.Look)) {
+        std::printf("pellowick-game: look %s (%s): the view turned %.1f degrees and moved %.2f m between the frames; "
+                    "taken again\n",
+                    name.c_str(), _what.c_str(), _viewTurnedDegrees, _viewMovedMetres);
+        std::fflush(stdout);
+        return Verdict::ViewMoved;
     }
     if (difference->Inside < SeenFrom(_shots.Look, _region.Area())) {
         std::printf("pellowick-game: look %s (%s) hidden from view at (%d,%d) (%ld of %d pixels); watching again\n",
                     name.c_str(), _what.c_str(), _region.Left, _region.Top, difference->Inside, _region.Area());
         std::fflush(stdout);
-        return false;
+        return Verdict::Hidden;
     }
     std::printf("pellowick-game: look %s (%s) drawn: %ld pixels %s in its region of %dx%d at (%d,%d), %ld outside it\n",
                 name.c_str(), _what.c_str(), difference->Inside, pumpkin ? "turn rind-coloured" : "differ",
                 _region.Width(), _region.Height(), _region.Left, _region.Top, difference->Outside);
     std::fflush(stdout);
-    return true;
+    return Verdict::Drawn;
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -11,13 +11,16 @@
 //   own head drawn). The event's night is dark, so the pumpkin is not counted by how far pixels moved but by the
 //   pixels that turn rind-coloured, which they do in any light; its region is where the head is in the frame with it.
 // A look whose region turns out hidden behind something (barely any pixel changed; a pumpkin, less than an eighth
-// of its region) is watched for again.
+// of its region) is watched for again. A bubble's and a pumpkin's frames are taken only from a view that has stood
+// still a moment, and a pair whose view moved between its frames all the same (the player turned or stepped: the
+// whole frame shifts, and what changed is no longer the look alone) is taken again once the view stands still.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/event.hpp"
@@ -43,6 +46,14 @@ public:
     static constexpr int ChannelThreshold = 30;
     // Fewer changed pixels than this in the region: the look was hidden from view and is watched for again.
     static constexpr long HiddenBelow = 40;
+    // The main camera turning or moving more than this from one frame to the next: the view moved.
+    static constexpr float SteadyDegrees = 0.5F;
+    static constexpr float SteadyMetres = 0.02F;
+    // The frames are taken once the view has not moved for this long.
+    static constexpr double SteadySeconds = 0.3;
+    // The bubble and the pumpkin are taken from a steady view only (the rest of their frames must stay as it was);
+    // the outline at once, with SettleSeconds.
+    static bool NeedsSteadyView(GameLook look) noexcept { return look != GameLook::Outline; }
     // A look is taken once it has shown this long: the bubble's text laid out, the head grown (its growth takes
     // 1.2 s); the outline at once, as a player's aim rests on a box only for a moment.
     static double SettleSeconds(GameLook look) noexcept;
@@ -66,6 +77,9 @@ public:
 
 private:
     enum class Stage { Watching, Taking, Done };
+    // What a pair of frames showed: the look, the look hidden from view, or nothing sure (the view moved).
+    enum class Verdict { Drawn, Hidden, ViewMoved };
+    using View = std::pair<Engine::Vec3, Engine::Vec3>;  // the main camera's position and facing
 
     void OnFrame();
     // The look now on the screen, its object in `_shown`, its region in `_region`; false when none is.
@@ -77,8 +91,12 @@ private:
     std::optional<GameScreenRegion> Project(const std::vector<Engine::Vec3>& points, int margin) const;
     // The corners of the world boxes of the renderers under `object`.
     static std::vector<Engine::Vec3> RendererCorners(Engine::SceneObject& object);
-    // False when the look was hidden behind something.
-    bool Compare();
+    Verdict Compare();
+    // The main camera's view now; none without a main camera.
+    std::optional<View> CurrentView() const;
+    // Whether the view moved from `from` to `to` (also when either is unknown); the turn in degrees and the move in
+    // metres.
+    static bool Moved(const std::optional<View>& from, const std::optional<View>& to, float& degrees, float& metres);
 
     Engine::EngineInstance& _engine;
     Engine::Desktop::DesktopBackend& _backend;
@@ -90,12 +108,27 @@ private:
     // The candidate look and since when it has shown.
     Engine::ObjectRef<Engine::SceneObject> _shown;
     double _shownSince = 0.0;
-    // Regions already found hidden are not taken again for a while.
+    // Regions already found hidden are not taken again for a while; the looks found hidden (until when) give way
+    // a while longer to another one in view.
     double _watchAgainAt = 0.0;
+    std::vector<std::pair<Engine::ObjectRef<Engine::SceneObject>, double>> _hidden;
+    bool _passingHidden = false;  // FindLook passes over the looks found hidden
+    double _now = 0.0;
+    // Whether FindLook passes over the look on `object`, found hidden a moment ago.
+    bool FoundHidden(Engine::SceneObject& object) const;
     std::string _what;
     Engine::Vec4 _inkColor{0.0F};
     // The look's region on the screen (a pumpkin's, as the frame with it draws it).
     GameScreenRegion _region;
+    // The view of the last frame watched and since when it has not moved.
+    std::optional<View> _lastView;
+    double _steadySince = 0.0;
+    // The view the frame without the look is drawn from, and whether the frame with it was drawn from another, by
+    // how many degrees and metres.
+    std::optional<View> _viewWithout;
+    bool _viewMoved = false;
+    float _viewTurnedDegrees = 0.0F;
+    float _viewMovedMetres = 0.0F;
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game
