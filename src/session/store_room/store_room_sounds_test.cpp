@@ -1,0 +1,163 @@
+// The world's cues on every device of a room: the host's and the guest's scenes each play them through their own
+// audio (here a recording output on each scene's UI root) where they happen, near that device's local player, and
+// leave out what happens further than 12 m away.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/crypto/random.hpp"
+#include "core/foundation/errors.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
+#include "engine/core/transform.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "presentation/audio/audio_services.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_players.hpp"
+#include "session/store_room/store_room_scene.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+using Engine::Vec3;
+using Testing::BenchRoom;
+using Testing::FrameSeconds;
+
+// The sounds a device's audio output was asked to play.
+class RecordingAudio final : public Audio::IAudioPlayback {
+public:
+    bool PlayLocal(const Audio::AudioPlaybackRequest& request) override {
+        Played.push_back(request.SoundId);
+        return true;
+    }
+    bool PlaySfx2D(const std::shared_ptr<Engine::AudioClip>&, float) override { return true; }
+    std::vector<std::string> Played;
+};
+
+class StoreRoomSounds : public Engine::Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        guestEngine.Scenes().Register("Main", [](Engine::Scene) {});
+        guestEngine.Start("Main");
+        hostScene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Testing::Packaged());
+        guestScene = BuildStoreRoomScene(guestEngine.Scenes().ActiveScene(), Testing::Packaged());
+        ASSERT_NE(hostScene->UiRoot, nullptr);
+        ASSERT_NE(guestScene->UiRoot, nullptr);
+        hostScene->UiRoot->BindAudio(&hostAudio);
+        guestScene->UiRoot->BindAudio(&guestAudio);
+
+        StoreRoomSettings settings;
+        settings.SaveDirectory = directory;
+        settings.SaveProtection = Testing::TestSaveProtection();
+        settings.BossCalls = false;
+        host = std::make_unique<StoreRoomDevice>(Testing::Packaged(), settings);
+        auto composition = host->Compose(BenchRoom::Endpoint(bench, BenchRoom::HostId), bench.Clock());
+        bench.AddKernel(BenchRoom::HostId, composition->Kernel());
+        bench.StartAll();
+        BenchRoom::StartHostGameplay(
+            *composition, [this] { return host->Construction().Client()->IsReady(); },
+            [this](const std::function<bool()>& condition) { return Until(condition); });
+        hostPlayers = std::make_unique<StoreRoomPlayers>(_engine, _engine.Scenes().ActiveScene(), *host,
+                                                         hostScene->PlayerSpawns[0]->GetTransform().Position(),
+                                                         &hostScene->Navigation());
+        auto hostMotion = MotionOf(*hostScene);
+        hostMotion.Players = hostPlayers.get();
+        host->BindScene(_engine, _engine.Scenes().ActiveScene(), hostMotion);
+
+        StoreRoomSettings joining;
+        joining.Host = false;
+        joining.PlayerId = Testing::Guest;
+        joining.SaveProtection = Testing::TestSaveProtection();
+        guest = std::make_unique<StoreRoomDevice>(Testing::Packaged(), joining);
+        auto guestComposition = guest->Compose(BenchRoom::Endpoint(bench, Testing::Guest), bench.Clock());
+        bench.AddKernel(Testing::Guest, guestComposition->Kernel());
+        bench.StartAll();
+        BenchRoom::BeginHandshake(*guestComposition);
+        ASSERT_TRUE(Until([&] {
+            return guest->Construction().Client()->IsReady() && guestComposition->Router()->ClientGameplayStarted();
+        }));
+        const auto self = guestComposition->Router()->LocalPlayerId();
+        guest->Inventory()->RefreshLocalPlayerId(self);
+        guest->Store()->RefreshLocalPlayerId(self);
+        guestPlayers = std::make_unique<StoreRoomPlayers>(guestEngine, guestEngine.Scenes().ActiveScene(), *guest,
+                                                          guestScene->PlayerSpawns[1]->GetTransform().Position(),
+                                                          &guestScene->Navigation());
+        auto guestMotion = MotionOf(*guestScene);
+        guestMotion.Players = guestPlayers.get();
+        guest->BindScene(guestEngine, guestEngine.Scenes().ActiveScene(), guestMotion);
+        ASSERT_TRUE(Until([&] { return hostPlayers->LocalPlayer() && guestPlayers->LocalPlayer(); }));
+    }
+    void TearDown() override {
+        for (auto* device : {guest.get(), host.get()}) {
+            if (device != nullptr) {
+                device->ReleasePlayers();
+            }
+        }
+        guestPlayers.reset();
+        hostPlayers.reset();
+        try {
+            bench.ShutdownAll();
+        } catch (const Foundation::AggregateError&) {
+        }
+        guest.reset();
+        host.reset();
+        std::filesystem::remove_all(directory);
+        EngineTest::TearDown();
+    }
+
+    bool Until(const std::function<bool()>& done, double seconds = 20.0) {
+        return bench.StepUntil(
+            [&] {
+                _engine.Step(FrameSeconds);
+                guestEngine.Step(FrameSeconds);
+                return done();
+            },
+            static_cast<std::int32_t>(seconds / FrameSeconds) + 1);
+    }
+
+    Engine::EngineInstance guestEngine{Engine::Testing::TestOptions()};
+    std::unique_ptr<StoreScene::StoreScene> hostScene;
+    std::unique_ptr<StoreScene::StoreScene> guestScene;
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("store-room-sounds-" + Crypto::NewRandomHexId128());
+    RecordingAudio hostAudio;
+    RecordingAudio guestAudio;
+    std::unique_ptr<StoreRoomDevice> host;
+    std::unique_ptr<StoreRoomDevice> guest;
+    std::unique_ptr<StoreRoomPlayers> hostPlayers;
+    std::unique_ptr<StoreRoomPlayers> guestPlayers;
+    Runtime::Testing::RuntimeTestBench bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};
+};
+
+TEST_F(StoreRoomSounds, WorldCuesPlayOnEveryDevice) {
+    struct Device {
+        const char* Name;
+        StoreRoomDevice& Room;
+        StoreRoomPlayers& Players;
+        RecordingAudio& Audio;
+    };
+    for (const Device device : {Device{"host", *host, *hostPlayers, hostAudio},
+                                Device{"guest", *guest, *guestPlayers, guestAudio}}) {
+        SCOPED_TRACE(device.Name);
+        // A litter swept clean beside the local player and a broom's hit a few metres off play; a hit 13 m away
+        // does not.
+        const Vec3 at = device.Players.LocalPlayer()->GetTransform().Position();
+        device.Audio.Played.clear();
+        auto& store = *device.Room.Store();
+        store.PlayWorldFeedback(StoreDay::CleaningWiring::CleanedSound, at.x + 0.5f, at.y, at.z, 1.0f);
+        store.PlayWorldFeedback("combat.impact", at.x, at.y + 1.0f, at.z + 3.0f, 1.0f);
+        store.PlayWorldFeedback("combat.impact", at.x + 13.0f, at.y, at.z, 1.0f);
+        EXPECT_EQ(device.Audio.Played, (std::vector<std::string>{"cleaning.complete", "combat.impact"}));
+    }
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreRoom
