@@ -1,9 +1,10 @@
 // The world's cues on every device of a room: the host's and the guest's scenes each play them through their own
-// audio (here a recording output on each scene's UI root) where they happen, near that device's local player, and
-// leave out what happens further than 12 m away.
+// audio (here a recording output on each scene's UI root) where they happen, near that device's local player (a
+// litter swept clean, a broom's hit), and leave out what happens further than 12 m away.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "core/crypto/random.hpp"
+#include "core/protocol/mapping/record_json.hpp"
+#include "features/staff/cleaning/server/cleaning_authority.hpp"
+#include "features/staff/cleaning/client/cleaning_replica.hpp"
 #include "core/foundation/errors.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
@@ -138,6 +142,29 @@ protected:
 };
 
 TEST_F(StoreRoomSounds, WorldCuesPlayOnEveryDevice) {
+    // Litter lands ahead of the host's player and is swept clean: both devices, their players a few metres apart,
+    // hear it go.
+    auto* cleaning = host->Store()->Cleaning().CleaningAuthority();
+    ASSERT_NE(cleaning, nullptr);
+    auto& commands = host->Composition()->Server()->Commands();
+    const auto request = Networking::Protocol::Mapping::RecordJson::Write(
+        Features::Cleaning::Shared::SpawnTestLitterRequest{Crypto::NewRandomHexId128()});
+    commands.EnqueueSystemPlan("test-litter",
+                               cleaning->PlanTest(host->Composition()->Router()->LocalPlayerId(), request));
+    const auto litterOn = [](StoreRoomDevice& device) {
+        return device.Store()->Cleaning().CleaningReplica()->Capture().size();
+    };
+    ASSERT_TRUE(Until([&] { return litterOn(*host) == 1 && litterOn(*guest) == 1; }));
+    const auto litter = cleaning->Capture().front();
+    const auto cleaned = [](const RecordingAudio& audio) {
+        return std::count(audio.Played.begin(), audio.Played.end(), std::string(StoreDay::CleaningWiring::CleanedSound));
+    };
+    commands.EnqueueSystemPlan("sweep", cleaning->PlanEmployeeClean(
+                                            litter.Id, litter.Position, 1.0f, [](const auto&) { return true; }, ""));
+    ASSERT_TRUE(Until([&] { return litterOn(*host) == 0 && litterOn(*guest) == 0; }));
+    EXPECT_TRUE(Until([&] { return cleaned(hostAudio) == 1 && cleaned(guestAudio) == 1; }, 2.0))
+        << "host " << cleaned(hostAudio) << ", guest " << cleaned(guestAudio);
+
     struct Device {
         const char* Name;
         StoreRoomDevice& Room;
@@ -147,8 +174,7 @@ TEST_F(StoreRoomSounds, WorldCuesPlayOnEveryDevice) {
     for (const Device device : {Device{"host", *host, *hostPlayers, hostAudio},
                                 Device{"guest", *guest, *guestPlayers, guestAudio}}) {
         SCOPED_TRACE(device.Name);
-        // A litter swept clean beside the local player and a broom's hit a few metres off play; a hit 13 m away
-        // does not.
+        // Cues beside the local player and a few metres off play; a hit 13 m away does not.
         const Vec3 at = device.Players.LocalPlayer()->GetTransform().Position();
         device.Audio.Played.clear();
         auto& store = *device.Room.Store();
