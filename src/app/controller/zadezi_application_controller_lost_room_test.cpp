@@ -124,7 +124,8 @@ TEST_F(ControllerLostRoomTest, AJoinTheHostRefusesAsIncompatibleEndsInTheEntryFa
     guest.View->Events().JoinRequested.Raise(LobbyRoomCode::Encode(host.Snapshot()->RoomId()));
     ASSERT_TRUE(StepUntil([&] { return !guest.View->Choices.empty(); })) << guest.Why();
     const auto choice = guest.View->Choices.back();
-    EXPECT_EQ(choice.Text, Lobby::ZadEziLobbyRuntimeModule::VersionMismatchMessage);
+    EXPECT_EQ(choice.Text, Lobby::ZadEziLobbyRuntimeModule::ContentMismatchMessage)
+        << "the same build: the content differs";
     EXPECT_EQ(choice.Accept, "返回主菜单");
     EXPECT_EQ(choice.Decline, "");
     EXPECT_TRUE(guest.In(ZadEziLobbyFlowState::Failed));
