@@ -3,7 +3,7 @@
 // settings panel, the store's day lighting over the lobby's sky and the customers' figures on their walking agents,
 // the tablet opening only once the host gives the management right; unloading the scene takes it all down, gives
 // the lobby its sky and light back and the mouse back. The host's own window store over its device: its figures
-// are the walking customers' bodies, the reticle shows the aim while playing (not over the tablet), the tablet opens
+// are the walking customers' bodies, a new store's guidance goes to the pricing gun, the reticle shows the aim while playing (not over the tablet), the tablet opens
 // at once and blocks the player, X opens it on the expansion page; letting go of the store's
 // window frees the player and removes its prompt line. The guest's counters and interaction take the scene's
 // player root from the store scene's scope, which gives it back when the scene unloads. A new store's boss call
@@ -41,7 +41,6 @@
 #include "game_room_composition_for_tests.hpp"
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
 #include "presentation/ui/ui_tip_queue_view.hpp"
-#include "presentation/ui/widgets/notice_pulse_ring.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
@@ -360,11 +359,14 @@ TEST_F(GameStoreUiTest, TheHostsWindowStoreManagesAtOnceAndLetsThePlayerGoWhenRe
     sources.LocalPlayerId = host.Store()->LocalPlayerId();
     auto ui = std::make_unique<GameStoreUi>(_engine, std::move(sources));
     ASSERT_TRUE(Until([&] { return players->LocalPlayer() != nullptr && ManagementOffered(*ui); }));
-    // A new store's guidance points at 经营 first: a notice ring pulses round the button.
-    ASSERT_TRUE(Until([&] { return ui->Tutorial().UiTarget() != nullptr; }));
-    auto* ring = ui->Tutorial().UiTarget()->Object().FindChild("NoticeRing");
-    ASSERT_NE(ring, nullptr);
-    EXPECT_TRUE(ring->GetComponent<Ui::NoticePulseRing>()->IsPulsing());
+    // A new store has its shelves stocked and its counter: its guidance goes to the pricing gun on its hook first.
+    ASSERT_TRUE(Until([&] { return ui->Hud().Guidance() == "到杂物间拿起定价枪"; })) << ui->Hud().Guidance();
+    auto* interaction = host.Interaction();
+    ASSERT_NE(interaction, nullptr);
+    ASSERT_TRUE(Until([&] { return ui->Tutorial().WorldTarget() != nullptr; }));
+    EXPECT_TRUE(ui->Tutorial().WorldTarget() == interaction->FindHook("tool.pricing_gun") ||
+                ui->Tutorial().WorldTarget() == interaction->FindTarget("tool.pricing_gun.1"));
+    EXPECT_EQ(ui->Tutorial().UiTarget(), nullptr);
     // The reticle marks the aim while the player plays.
     auto* reticle = scene->UiCanvas->FindChild("Reticle");
     ASSERT_NE(reticle, nullptr);

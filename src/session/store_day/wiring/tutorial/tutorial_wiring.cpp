@@ -47,6 +47,34 @@ void TutorialWiring::RestoreBeforeActivation(const StoreCheckpointState& checkpo
         static_cast<TutorialMilestone>(StoreDayRuntimeSession::MigrateTutorial(checkpoint)));
 }
 
+void TutorialWiring::StartNewStore(const Features::Inventory::Shared::InventorySnapshotDto& world) {
+    _authority->RestoreBeforeActivation(NewStoreMilestones(world));
+}
+
+TutorialMilestone TutorialWiring::NewStoreMilestones(const Features::Inventory::Shared::InventorySnapshotDto& world) {
+    auto milestones = TutorialMilestone::None;
+    bool emptyBox = false;
+    for (const auto& box : world.Boxes) {
+        milestones = milestones | TutorialMilestone::Ordered;
+        emptyBox = emptyBox || box.RemainingQuantity <= 0;
+    }
+    if (!emptyBox) {
+        milestones = milestones | TutorialMilestone::BoxDisposed;
+    }
+    if (!world.Shelves.empty()) {
+        // A new store serves at its own counter from the start: nothing is left to build.
+        milestones = milestones | TutorialMilestone::ShelfBuilt | TutorialMilestone::CheckoutBuilt;
+    }
+    for (const auto& shelf : world.Shelves) {
+        for (const auto& lane : shelf.Lanes) {
+            if (!lane.ProductId.empty() && lane.Quantity > 0) {
+                milestones = milestones | TutorialMilestone::Ordered | TutorialMilestone::Stocked;
+            }
+        }
+    }
+    return milestones;
+}
+
 void TutorialWiring::RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
     _replica->Register(registry);
 }

@@ -3,7 +3,8 @@
 // The shared tutorial in the running store. On the host the tutorial
 // authority (snapshot 496, save 150) learns the milestones every published
 // commit proves and queues them under "shared-tutorial"; a saved store without
-// a tutorial section restores the milestones derived from the rest of it, and
+// a tutorial section restores the milestones derived from the rest of it, a
+// new store starts from what its starting store holds, and
 // the street's tutorial customer follows the committed milestones. Every
 // device registers the tutorial replica and, every presented frame, chooses
 // the one guidance line for the step the replicated milestones ask for (the
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "core/foundation/event.hpp"
+#include "features/inventory/shared/inventory_section_records.hpp"
 #include "features/progression/guidance/client/tutorial_replica.hpp"
 #include "features/progression/guidance/server/tutorial_authority.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
@@ -36,6 +38,13 @@ public:
     // Raises "Invalid tutorial milestones." for a saved section that is not a milestone set.
     void ValidateSavedState(const StoreCheckpointState& checkpoint) override;
     void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
+    // Host, a new store before activation: the tutorial starts from what the store starts with (NewStoreMilestones).
+    void StartNewStore(const Features::Inventory::Shared::InventorySnapshotDto& world);
+    // What a new store already holds: its shelves built (with the store's own counter beside them), the starting
+    // stock as ordered, stock on a lane as stocked, and no empty box left to throw away; the packaged store then
+    // starts at the pricing gun, a price and the opening.
+    static Features::Tutorial::Shared::TutorialMilestone NewStoreMilestones(
+        const Features::Inventory::Shared::InventorySnapshotDto& world);
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
     // Host: observes every published commit.
     void Bind(const Runtime::RuntimeComposition& composition) override;

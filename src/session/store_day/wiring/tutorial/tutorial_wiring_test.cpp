@@ -1,11 +1,13 @@
 // The shared tutorial in the running store: the milestones each committed event proves, the guidance line of
-// every step, the opening reminder of a later day, and a host and a guest following one store's milestones.
+// every step, the opening reminder of a later day, where a new store starts, and a host and a guest following one
+// store's milestones.
 
 #include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/checkout/shared/checkout_records.hpp"
@@ -194,6 +196,52 @@ TEST(TutorialGuidanceTest, TheDoorPanelIsTheOpeningReminderOfALaterDayOnly) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TutorialOpeningReminder(c.Ready, c.Day, c.Preparation, c.HintTarget), c.Reminds) << c.Name;
+    }
+}
+
+// A new store's tutorial starts from what the store starts with; the packaged store (stocked shelves beside its own
+// counter, full starter boxes) starts at the pricing gun.
+TEST(TutorialWiringTest, ANewStoreStartsFromWhatItsStoreHolds) {
+    using World = Features::Inventory::Shared::InventorySnapshotDto;
+    const auto shelf = [](std::string product, std::int32_t quantity) {
+        Features::Inventory::Shared::ShelfFixtureStateDto fixture;
+        fixture.ShelfEntityId = "shelf." + product;
+        fixture.Lanes.push_back({"lane.1", std::move(product), quantity, 12, 0});
+        fixture.Lanes.push_back({"lane.2", "", 0, 0, 0});
+        return fixture;
+    };
+    const auto box = [](std::int32_t remaining) {
+        Features::Inventory::Shared::ProductBoxStateDto state;
+        state.BoxEntityId = "box." + std::to_string(remaining);
+        state.ProductId = "product.cola";
+        state.RemainingQuantity = remaining;
+        state.Capacity = 24;
+        return state;
+    };
+    struct Case {
+        const char* Name;
+        World Store;
+        std::uint32_t Milestones;
+        Features::Tutorial::Shared::TutorialStep Step;
+    };
+    using Step = Features::Tutorial::Shared::TutorialStep;
+    World packaged;
+    packaged.Shelves = {shelf("product.juice", 4), shelf("product.cola", 12)};
+    packaged.Boxes = {box(24), box(24), box(10)};
+    World emptied = packaged;
+    emptied.Boxes.push_back(box(0));
+    World bare;
+    bare.Shelves = {shelf("", 0)};
+    const std::vector<Case> cases = {
+        {"the packaged store", packaged, 1 | 2 | 4 | 8 | 512, Step::PickUpGun},
+        {"an empty box among the starter boxes", emptied, 1 | 2 | 4 | 8, Step::DisposeBox},
+        {"shelves with nothing on them and no boxes", bare, 1 | 2 | 512, Step::Order},
+        {"no shelves at all", World{}, 512, Step::Build},
+    };
+    for (const auto& c : cases) {
+        const auto milestones = TutorialWiring::NewStoreMilestones(c.Store);
+        EXPECT_EQ(static_cast<std::uint32_t>(milestones), c.Milestones) << c.Name;
+        EXPECT_EQ(Features::Tutorial::Shared::TutorialWire::Step(milestones), c.Step) << c.Name;
     }
 }
 
