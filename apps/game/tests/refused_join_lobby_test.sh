@@ -27,7 +27,8 @@ wait_for "$work/guest.out" '^pellowick-game: room pilot: pasted the room code .*
   fail "the guest did not join the room"
 wait_for "$work/guest.out" '^pellowick-game: lobby: asks: ' 60 || fail "the guest was asked nothing"
 asked="$(grep '^pellowick-game: lobby: asks: ' "$work/guest.out" | head -n 1)"
-[ "$asked" = "pellowick-game: lobby: asks: 你和房主的游戏版本不一致，无法加入房间。请确认双方都已更新到同一版本后重试。 [返回主菜单]" ] ||
+# The same build with other content: the reason names the content settings, not the version.
+[ "$asked" = "pellowick-game: lobby: asks: 你和房主的游戏内容设置不一致（如营业日时长），无法加入房间。请使用相同的设置后重试。 [返回主菜单]" ] ||
   fail "not the entry failure with 返回主菜单 alone: $asked"
 ! grep -q 'lost the room' "$work/guest.err" || fail "the refused join took the lost-room road"
 ! grep -q '^pellowick-game: room pilot: the store is on screen$' "$work/guest.out" || fail "the refused guest reached the store"
