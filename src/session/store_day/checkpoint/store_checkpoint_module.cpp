@@ -116,7 +116,10 @@ void StoreCheckpointModule::ConfigureCaptureDrain(std::function<void()> request,
     _boundary->Configure(std::move(request), std::move(release), std::move(preconditions));
 }
 
-void StoreCheckpointModule::RequestCheckpoint() { _coordinator->RequestCheckpoint(); }
+void StoreCheckpointModule::RequestCheckpoint() {
+    _coordinator->RequestCheckpoint();
+    _requested.Raise();
+}
 
 Task<void> StoreCheckpointModule::FlushAsync(std::function<void()> afterCapture, std::function<bool()> canFinish) {
     return _coordinator->FlushAsync(std::move(afterCapture), std::move(canFinish));

@@ -86,6 +86,8 @@ public:
     // Raised in the Diagnostics tick that first finds a write completed, with what it wrote (the last write when
     // several completed since the tick before), so the owner can report what the file holds without reading it.
     Foundation::Event<const WrittenCheckpoint&>& CheckpointWritten() noexcept { return _written; }
+    // Raised by every RequestCheckpoint (an owner's or a feature's ask; the periodic checkpoints raise nothing).
+    Foundation::Event<>& CheckpointRequested() noexcept { return _requested; }
     // The drain is holding client commands back now.
     bool IsDrainRaised() const noexcept;
 
@@ -119,6 +121,7 @@ private:
     std::shared_ptr<Writer> _writer;
     std::int64_t _reportedRevision = -1;  // the revision of the last write raised through CheckpointWritten
     Foundation::Event<const WrittenCheckpoint&> _written;
+    Foundation::Event<> _requested;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

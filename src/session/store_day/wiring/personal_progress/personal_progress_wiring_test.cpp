@@ -440,7 +440,7 @@ TEST(PersonalProgressCareers, TheTrainingBlockReasonIsTheFirstThatApplies) {
 
 TEST_F(PersonalProgressRoomTest, TheHostAsksForOneCheckpointPerPersonalRevision) {
     std::vector<std::uint32_t> requested;
-    room->Host().Store->ConfigureRewardedAdsCheckpoint(
+    const auto asked = room->Host().Checkpoint->CheckpointRequested().Subscribe(
         [this, &requested] { requested.push_back(Host().Authority()->Revision()); });
     Start();
     for (int i = 0; i < 5; ++i) {

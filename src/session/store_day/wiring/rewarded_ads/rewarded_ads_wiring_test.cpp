@@ -98,7 +98,7 @@ TEST_F(RewardedAdsWiringTest, TheHostAsksForOneCheckpointPerAdvertRevision) {
     // The personal progress asks through the same request; only the advert step's requests are counted here.
     std::vector<std::uint32_t> requested;
     bool advertStep = false;
-    room->Host().Store->ConfigureRewardedAdsCheckpoint([&] {
+    const auto asked = room->Host().Checkpoint->CheckpointRequested().Subscribe([&] {
         if (advertStep) {
             requested.push_back(Host().Authority()->Revision());
         }
