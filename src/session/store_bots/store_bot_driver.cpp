@@ -208,11 +208,13 @@ void StoreBotDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeTi
                 }
                 Say(_options.PlayerId + " command " + std::to_string(notification.Command.CommandTypeId) +
                     " rejected: " + notification.Result.Reason);
-                // A price or the opening refused (no management right yet) is tried again.
+                // A price, the opening or a vote refused (no management right yet) is tried again.
                 if (notification.Command.CommandTypeId == ScanCommand) {
                     _scanned.clear();
                 } else if (notification.Command.CommandTypeId == OpenCommand) {
                     _openedDay = -1;
+                } else if (notification.Command.CommandTypeId == VoteCommand) {
+                    _voted = false;
                 }
             });
         Say(_options.PlayerId + " playing in " + router.GameplaySceneId() + " as " + router.LocalPlayerId() +
@@ -546,8 +548,8 @@ void StoreBotDriver::ReportCheckpoints() {
     std::string fields;
     try {
         fields = CheckpointFields(_device.DecodeCheckpoint(*_written.Document));
-    } catch (const std::exception&) {
-        fields = "unreadable";
+    } catch (const std::exception& error) {
+        fields = std::string("unreadable (") + error.what() + ")";
     }
     _written.Document.reset();
     Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " + std::to_string(_savedRevision) +

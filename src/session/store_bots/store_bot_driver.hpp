@@ -196,8 +196,8 @@ private:
     void Join(double now);
     // Guest: the connection came back; true once the authority was heard again (the session went on).
     bool AuthorityHeardAgain();
-    // The bots drop what they were in the middle of (the opening sent, the walk to the phone, the counter's lease):
-    // the session they acted in may be gone, and a host restored from its save may not hold what they did.
+    // The bots drop what they were in the middle of (the opening sent, the walk to the phone, the counter's lease,
+    // the vote): the session they acted in may be gone, and a host restored from its save may not hold what they did.
     void LeaveErrands();
     // Host: every Ready guest gets the selling right, again on each new join of a guest that had it.
     void GrantGuests();

@@ -11,6 +11,7 @@ namespace Quorvane::Pellowick::Session::StoreBots::DriverLines {
 
 inline constexpr std::uint16_t ScanCommand = 234;
 inline constexpr std::uint16_t OpenCommand = 230;
+inline constexpr std::uint16_t VoteCommand = 238;
 inline constexpr double LeaseRenewSeconds = 5.0;
 inline constexpr double RetrySeconds = 2.0;
 // The opener opens no sooner than this after the boss's last call ended (the next one may follow a step later).

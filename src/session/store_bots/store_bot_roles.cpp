@@ -280,6 +280,10 @@ void StoreBotDriver::LeaveErrands() {
     _checkoutSentAt = -100.0;
     // The restocker begins its preparation's round again from where the player stands.
     _restockStartedAt = -1.0;
+    // The vote went with the old session: a host restored from the save of its completed day holds no votes, and
+    // the day moves on only once its voters vote again (the voter votes once the store's voters include it).
+    _voted = false;
+    _nextVoteAt = 0.0;
 }
 
 void StoreBotDriver::Vote(double now) {
