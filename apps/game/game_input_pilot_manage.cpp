@@ -134,12 +134,17 @@ GameInputPilot::Status GameInputPilot::OpenTheTablet() {
     }
     auto* target = _store.Hud()->View().ManagementGuidanceTarget();
     if (_phase == 0) {
-        // A new store's tutorial asks for a shelf first: its line on the HUD, its frame on the 经营 button.
+        // A new store has its shelves stocked and its counter: its tutorial sends the player to the pricing gun
+        // first, its line on the HUD and its outline on the gun (on its hook).
         auto* tutorial = _store.Tutorial();
-        if (_store.Hud()->Guidance().empty() || tutorial->UiTarget() != target || !tutorial->Drawing()) {
+        auto* interaction = _store.Interaction();
+        auto* gun = tutorial->WorldTarget();
+        if (_store.Hud()->Guidance() != "到杂物间拿起定价枪" || gun == nullptr || interaction == nullptr ||
+            (gun != interaction->FindHook("tool.pricing_gun") && gun != interaction->FindTarget("tool.pricing_gun.1")) ||
+            !tutorial->Drawing()) {
             return Status::Running;
         }
-        Say("the tutorial says \"" + _store.Hud()->Guidance() + "\" and outlines 经营");
+        Say("the tutorial says \"" + _store.Hud()->Guidance() + "\" and outlines the pricing gun");
         _phase = 1;
     }
     ClickWhenFree(target != nullptr ? target->Object().GetComponent<Engine::Button>() : nullptr);
