@@ -286,10 +286,13 @@ void StoreDayRuntimeSession::ReportCheckpointFailure(std::exception_ptr error) {
         reason = failure.what();
     } catch (...) {
     }
-    _checkpointFailure = std::string(CheckpointFailedTip) + reason;
     if (_logger) {
         _logger->Error("Store", "Checkpoint failed: " + reason);
     }
+    if (!_mainThread.IsMainThread()) {
+        return;
+    }
+    _checkpointFailure = std::string(CheckpointFailedTip) + reason;
     if (_scene) {
         if (auto* ui = _scene->GameplayScene().FindLastComponent<Ui::InGameUiRoot>()) {
             ui->Notify(_checkpointFailure, Ui::UiTipKind::Error);

@@ -38,6 +38,7 @@
 #include "content/persistence/sections/save_section_registry.hpp"
 #include "core/client/replication/client_replica_registry.hpp"
 #include "core/foundation/event.hpp"
+#include "core/foundation/threading/main_thread_guard.hpp"
 #include "core/runtime/compositions/runtime_composition.hpp"
 #include "core/server/entry/authority_server_entry.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -222,7 +223,8 @@ public:
     void ConfigureRewardedAdsCheckpoint(std::function<void()> request) { _requestAdCheckpoint = std::move(request); }
     const std::function<void()>& RewardedAdsCheckpoint() const noexcept { return _requestAdCheckpoint; }
     // A store checkpoint that could not be written: logged ("[Store] Checkpoint failed: " and the reason) and shown
-    // to the player as an error tip (CheckpointFailedTip and the reason) while a scene is bound. Play goes on.
+    // to the player as an error tip (CheckpointFailedTip and the reason) while a scene is bound; off the main thread
+    // only logged. Play goes on.
     static constexpr std::string_view CheckpointFailedTip = "店铺保存失败：";
     void ReportCheckpointFailure(std::exception_ptr error);
     // The tip of the last failed checkpoint; empty before any.
@@ -501,6 +503,8 @@ private:
     StoreCheckpointModule* _checkpoint = nullptr;
     std::function<void()> _requestAdCheckpoint;
     std::string _checkpointFailure;
+    // A write that fails on its way out (a shutdown's last one) may report from its writer's thread: only logged.
+    Foundation::Threading::MainThreadGuard _mainThread;
     bool _restoreFailed = false;
     std::vector<Persistence::Documents::SaveSection> _restoredOptionalSections;
 
