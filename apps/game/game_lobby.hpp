@@ -43,6 +43,7 @@
 #include "game_lobby_store_day.hpp"
 #include "game_lobby_view.hpp"
 #include "game_room_composition.hpp"
+#include "game_room_rights_pilot.hpp"
 #include "game_platform_standin.hpp"
 #include "game_store_page.hpp"
 #include "presentation/settings/engine_settings_output.hpp"
@@ -116,6 +117,9 @@ struct GameLobbyRoomPilot {
     std::int64_t ShotAsked = 0;
     std::vector<std::uint8_t> LobbyFrame;
     std::array<int, 4> RoomPanel{};  // the room panel's pixels in the lobby's frame: left, top, right, bottom
+    // PELLOWICK_ROOM_PILOT_RIGHTS: the room players panel's selling rights as the window shows them
+    // (game_room_rights_pilot.hpp).
+    GameRoomRightsPilot Rights;
     // PELLOWICK_ROOM_PILOT_CHAT_KEYS=1: in the store the player clicks the chat open and into its input, types
     // letters that are shortcuts elsewhere with the window's own key events and says where they went, then, the
     // chat folded, presses B for construction mode (game_lobby_chat_keys_pilot.cpp). `ChatStep`: the step, 9 done.

@@ -296,6 +296,7 @@ void GameLobby::ReadRoomPilot() {
     if (const char* play = std::getenv("PELLOWICK_ROOM_PILOT_PLAY"); play != nullptr && *play != '\0') {
         pilot.PlaySeconds = std::clamp(std::atof(play), 1.0, 600.0);
     }
+    pilot.Rights = GameRoomRightsPilot::FromEnvironment(pilot.Host);
     pilot.Since = std::chrono::steady_clock::now();
     _roomPilot = pilot;
 }
@@ -411,6 +412,8 @@ void GameLobby::RoomPilotStep() {
                 const auto code = App::Controller::LobbyRoomCode::Encode(snapshot->RoomId());
                 std::ofstream(pilot.CodeFile) << code << "\n";
                 next("in room " + snapshot->RoomId() + " (code " + code + ")");
+            } else if (room != nullptr && room->GameplayLoaded()) {
+                next("joined the running store");  // a room whose store runs takes the player in at once
             } else if (RoomPilotPress(parts.StartButton)) {
                 next("pressed ready");
             }
@@ -433,6 +436,7 @@ void GameLobby::RoomPilotStep() {
             break;
         case 6:  // a short day in the store (its frame kept and a sale first, where asked), then leave
             if (room != nullptr && !RoomShotStep(pilot, true)) break;
+            if (pilot.Rights.On && room != nullptr) pilot.Rights.Step(*room);
             if (pilot.ChatKeys && room != nullptr && !ChatKeysStep(pilot, *room)) break;
             if (pilot.Sell && room != nullptr) {
                 RoomPilotSell(pilot, *room);
@@ -476,6 +480,12 @@ void GameLobby::RoomPilotStep() {
         case 7:  // the room's departure ends in the lobby
             if (_controller->RuntimeHandle() == nullptr && !_controller->IsTransitionInProgress()) {
                 next("back in the lobby");
+                if (pilot.Rights.JoinAgain()) {
+                    pilot.Stage = 1;  // the same room again, to stay in it
+                    pilot.LeaveWhen.clear();
+                    pilot.PlaySeconds = 600.0;
+                    RoomPilotSay("joining the room again");
+                }
             }
             break;
         case 8:  // the leaderboards, where asked

@@ -186,6 +186,11 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
     modules.insert(modules.end(), _parts.Modules.begin(), _parts.Modules.end());
     _roomSocial.Collect(modules, _settings.CreateSocialProfiles ? _settings.CreateSocialProfiles() : nullptr);
     std::printf("pellowick-game: the room's store is composed as the %s\n", settings.Host ? "host" : "guest");
+    if (settings.Host) {
+        std::printf("pellowick-game: the room's store keeps its sellers' rights %s\n",
+                    settings.IdentitiesVerified ? "by their verified ids (saved with the store)"
+                                                : "only while they stay (ids not verified)");
+    }
     std::fflush(stdout);
 }
 
