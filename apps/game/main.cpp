@@ -316,6 +316,8 @@ int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Gam
     auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
     if (bootstrap != nullptr && bootstrap->Controller() != nullptr) {
         lobby.Attach(*bootstrap->Controller(), engine);
+        // The lobby camera drifts, or holds still, as the device setting says, from its saved value on.
+        bootstrap->FollowLobbyMotion(lobby.DeviceSettings());
         lobby.ConfigureHomeCoupons();
         lobby.PilotThroughWindow(backend.Window());
     }

@@ -15,6 +15,8 @@
 #include "app/services/game_save_policies.hpp"
 #include "core/foundation/errors.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "presentation/settings/local_settings_service.hpp"
+#include "presentation/settings/local_settings_storage.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
 namespace {
@@ -360,6 +362,39 @@ TEST_F(ApplicationControllerTest, RequestsReachTheirOperationsUntilShutdown) {
     controller.Dispose();
     EXPECT_EQ(_platform->Disposals, 1);
     EXPECT_TRUE(controller.ShutdownAsync().IsCompletedSuccessfully());
+}
+
+// The device's lobby camera motion setting reaches the lobby view through the production configuration: the
+// saved value when the lobby starts, then every flip of the setting at once, until the configuration goes.
+TEST_F(ApplicationControllerTest, TheLobbyMotionSettingStopsAndResumesTheLobbyCameraAsItChanges) {
+    Settings::KeyValueSettingsStorage storage(_engine.KeyValues());
+    const auto ignore = [](const Settings::LocalSettingsData&) {};
+    {
+        Settings::LocalSettingsService earlier(&storage, ignore);
+        earlier.Set(Settings::SettingKey::LobbyMotion, 0.0f);
+        earlier.Save();
+    }
+    auto settings = std::make_shared<Settings::LocalSettingsService>(&storage, ignore);
+    auto& holder = _engine.Scenes().ActiveScene().CreateObject("Application");
+    auto& bootstrap = holder.AddComponent<ZadEziApplicationBootstrap>();
+    bootstrap.Configuration = Options();
+    bootstrap.FollowLobbyMotion(settings);
+    bootstrap.Bind(*_bridge);
+    ASSERT_FALSE(_view->Shown.empty());
+    EXPECT_EQ(_view->Shown.back(), "motion:off");
+
+    _view->Shown.clear();
+    settings->Set(Settings::SettingKey::LobbyMotion, 1.0f);
+    EXPECT_EQ(_view->Shown, std::vector<std::string>{"motion:on"});
+    settings->Set(Settings::SettingKey::LobbyMotion, 0.0f);
+    EXPECT_EQ(_view->Shown, (std::vector<std::string>{"motion:on", "motion:off"}));
+
+    holder.Destroy();
+    StepFrames(1);
+    _view->Shown.clear();
+    settings->Set(Settings::SettingKey::LobbyMotion, 1.0f);
+    EXPECT_TRUE(_view->Shown.empty());
+    EXPECT_FALSE(settings->Changed().HasSubscribers());
 }
 
 }  // namespace

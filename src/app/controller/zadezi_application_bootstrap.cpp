@@ -69,7 +69,20 @@ void ZadEziApplicationBootstrap::SetLobbyCameraMotion(bool enabled) {
     if (_controller) _controller->SetLobbyCameraMotion(enabled);
 }
 
+void ZadEziApplicationBootstrap::FollowLobbyMotion(std::shared_ptr<Settings::LocalSettingsService> settings) {
+    _lobbyMotionFollow.Reset();
+    _lobbyMotionSettings = std::move(settings);
+    auto* service = _lobbyMotionSettings.get();
+    if (service == nullptr) return;
+    _lobbyMotionFollow = service->Changed().Subscribe([this, service] {
+        if (!service->IsDisposed()) SetLobbyCameraMotion(service->Current().LobbyMotion);
+    });
+    SetLobbyCameraMotion(service->Current().LobbyMotion);
+}
+
 void ZadEziApplicationBootstrap::OnDestroy() {
+    _lobbyMotionFollow.Reset();
+    _lobbyMotionSettings.reset();
     try {
         Release();
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "core/foundation/threading/task.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/scene.hpp"
+#include "presentation/settings/local_settings_service.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
 
@@ -31,6 +32,10 @@ public:
     Foundation::Threading::Task<void> ShutdownAsync();
     // Kept and given to every new controller right after it started.
     void SetLobbyCameraMotion(bool enabled);
+    // Follows the device's lobby camera motion setting: its current value is passed on at once, then again at every
+    // change of `settings` (kept while followed), until this component goes or another service is followed. Null
+    // stops following.
+    void FollowLobbyMotion(std::shared_ptr<Settings::LocalSettingsService> settings);
     bool IsTransitionInProgress() const noexcept { return _controller && _controller->IsTransitionInProgress(); }
 
     ZadEziApplicationController* Controller() const noexcept { return _controller.get(); }
@@ -50,6 +55,9 @@ protected:
 private:
     std::unique_ptr<ZadEziApplicationController> _controller;
     Foundation::Subscription _settingsForward, _runtimeForward, _loadedForward, _unloadingForward;
+    // The followed settings service and the subscription to its changes (released before the service).
+    Foundation::Subscription _lobbyMotionFollow;
+    std::shared_ptr<Settings::LocalSettingsService> _lobbyMotionSettings;
     bool _lobbyCameraMotion = true;
 };
 
