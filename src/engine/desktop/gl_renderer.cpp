@@ -130,10 +130,12 @@ GlRenderer::GlRenderer(RenderPipeline& pipeline) : _pipeline(pipeline), _context
         _outlineComposite = Compile(Shaders::FullScreenVertex, OutlineFragmentSource(true).c_str(),
                                     Rendering::ComicOutlineFeature::ShaderName);
         _highlight = Compile(Shaders::HighlightVertex, Shaders::HighlightFragment, Shaders::HighlightFillName);
+        _sky = Compile(Shaders::FullScreenVertex, Shaders::SkyFragment, "Pellowick/Sky");
     } catch (...) {
         glDeleteProgram(_lit[Shaders::LitBit].Id);
         glDeleteProgram(_outline.Id);
         glDeleteProgram(_outlineComposite.Id);
+        glDeleteProgram(_highlight.Id);
         throw;
     }
     glGenVertexArrays(1, &_emptyVao);
@@ -171,6 +173,29 @@ GlRenderer::~GlRenderer() {
     glDeleteProgram(_outline.Id);
     glDeleteProgram(_outlineComposite.Id);
     glDeleteProgram(_highlight.Id);
+    glDeleteProgram(_sky.Id);
+}
+
+void GlRenderer::DrawSky(const SceneSky& sky, const CameraPass& pass) {
+    const Mat4 rotation(glm::mat3(pass.View));
+    const Mat4 ray = glm::inverse(pass.Projection * rotation);
+    glUseProgram(_sky.Id);
+    glUniformMatrix4fv(_sky.Uniform("u_Ray"), 1, GL_FALSE, glm::value_ptr(ray));
+    glUniform3fv(_sky.Uniform("u_Faces"), 6, glm::value_ptr(sky.Faces[0]));
+    glUniform3fv(_sky.Uniform("u_SunColor"), 1, glm::value_ptr(sky.SunColor));
+    glUniform1f(_sky.Uniform("u_SunVisibility"), sky.SunVisibility);
+    glUniform3fv(_sky.Uniform("u_SunDirection"), 1, glm::value_ptr(sky.SunDirection));
+    glUniform1f(_sky.Uniform("u_Aurora"), sky.Aurora);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);  // no geometry there: the normals stay cleared
+    glBindVertexArray(_emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    ++_stats.DrawCalls;
 }
 
 void GlRenderer::Release(Target& target) {
@@ -608,7 +633,14 @@ void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t
         pass.FrameBits = (lighting.FogEnabled ? Shaders::FogBit : 0u) | (lighting.Trilight ? Shaders::TrilightBit : 0u) |
                          (normals ? Shaders::NormalsBit : 0u);
         pass.Light = &lighting;
+        SelectPointLights(lighting.PointLights, camera->GetTransform().Position(), camera->FarClip(),
+                          MostPointLights, _pointLights);
+        pass.PointLights = &_pointLights;
         ++_cameraSerial;
+        if (lighting.Sky.Present && !camera->IsOverlay() &&
+            (camera->Kind() == CameraKind::Game || camera->Kind() == CameraKind::SceneView)) {
+            DrawSky(lighting.Sky, pass);
+        }
         DrawScene(*camera, pass, _renderers, _skinned);
 
         _context->Begin(*target, *camera);

@@ -3,7 +3,10 @@
 // Draws an engine's scene with OpenGL 3.3 core; needs the window's GL context
 // current. Every enabled camera renders in ascending depth into its target (a
 // render texture, or the screen): the renderers its culling mask takes, lit by
-// the scene light (ReadSceneLight: sun, ambient, fog), then the passes of the pipeline's
+// the scene light (ReadSceneLight: sun, ambient, fog, the indoor box and the point
+// lights nearest the camera, at most MostPointLights), over the scene's sky (a game or
+// scene-view camera that is no overlay, when the render settings have a sky material:
+// drawn first, in place of the clear colour), then the passes of the pipeline's
 // features at their events. Each camera target keeps colour, view normals and
 // depth (with stencil); the screen's colour is copied to the window at the end.
 // When the ink outline is the last draw into the screen's colour, it is drawn
@@ -46,6 +49,8 @@ class Texture2D;
 namespace Quorvane::Pellowick::Engine::Desktop {
 
 struct SceneLight;
+struct ScenePointLight;
+struct SceneSky;
 
 class GlRenderer {
 public:
@@ -121,6 +126,7 @@ private:
         const GlRenderer::Target* Target = nullptr;
         unsigned FrameBits = 0;  // the fog, trilight and normals bits of the lit variants
         const SceneLight* Light = nullptr;
+        const std::vector<ScenePointLight>* PointLights = nullptr;  // the camera's nearest, at most MostPointLights
     };
     // A skinned renderer's lit or unlit material, drawn as one instance.
     struct SkinDraw {
@@ -165,6 +171,8 @@ private:
     // Draws one camera's mesh renderers and skinned renderers.
     void DrawScene(const Camera& camera, const CameraPass& pass, std::span<MeshRenderer* const> renderers,
                    std::span<SkinnedMeshRenderer* const> skinned);
+    // Draws the sky over the whole of the bound target, before the camera's scene.
+    void DrawSky(const SceneSky& sky, const CameraPass& pass);
     void DrawFullScreen(const Material& material, const Target& target, const class Camera& camera);
     // Whether DrawFullScreen can draw `material` during the final copy (DrawFinalCopy) instead.
     static bool CompositesInFinalCopy(const Material& material);
@@ -194,6 +202,8 @@ private:
         const Engine::Camera* Camera = nullptr;
     } _finalOutline;
     Program _highlight;
+    Program _sky;
+    std::vector<ScenePointLight> _pointLights;  // the camera's chosen ones
     std::shared_ptr<Material> _defaultMaterial;
     GLuint _emptyVao = 0;
     Target _screen;

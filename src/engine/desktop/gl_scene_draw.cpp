@@ -82,6 +82,23 @@ bool GlRenderer::UseLit(unsigned bits, const CameraPass& pass) {
         glUniform3fv(program.Uniform("u_FogColor"), 1, glm::value_ptr(light.FogColor));
         glUniform1f(program.Uniform("u_FogDensity"), light.FogDensity);
         glUniform1i(program.Uniform("u_MainTex"), 0);
+        const std::vector<ScenePointLight>& points = *pass.PointLights;
+        const auto count = static_cast<GLsizei>(std::min(points.size(), MostPointLights));
+        Vec4 positions[MostPointLights];
+        Vec3 colors[MostPointLights];
+        for (GLsizei i = 0; i < count; ++i) {
+            positions[i] = Vec4(points[static_cast<std::size_t>(i)].Position, points[static_cast<std::size_t>(i)].Range);
+            colors[i] = points[static_cast<std::size_t>(i)].Color;
+        }
+        glUniform1i(program.Uniform("u_PointCount"), count);
+        if (count > 0) {
+            glUniform4fv(program.Uniform("u_PointPosition"), count, glm::value_ptr(positions[0]));
+            glUniform3fv(program.Uniform("u_PointColor"), count, glm::value_ptr(colors[0]));
+        }
+        const SceneIndoor& indoor = light.Indoor;
+        glUniform3fv(program.Uniform("u_IndoorMin"), 1, glm::value_ptr(indoor.Min));
+        glUniform3fv(program.Uniform("u_IndoorMax"), 1, glm::value_ptr(indoor.Max));
+        glUniform3f(program.Uniform("u_Indoor"), indoor.SunShare, indoor.PointShare, indoor.Enabled ? 1.0f : 0.0f);
     }
     return true;
 }

@@ -19,6 +19,7 @@ layout(location = 10) in vec4 a_Color;
 uniform mat4 u_View;
 uniform mat4 u_Projection;
 out vec3 v_WorldNormal;
+out vec3 v_WorldPosition;
 out vec3 v_ViewNormal;
 out vec2 v_Uv;
 out float v_ViewDistance;
@@ -28,7 +29,9 @@ void main() {
     v_ViewNormal = normalize(mat3(u_View) * v_WorldNormal);
     v_Uv = a_Uv;
     v_Color = a_Color;
-    vec4 viewPosition = u_View * a_Model * vec4(a_Position, 1.0);
+    vec4 worldPosition = a_Model * vec4(a_Position, 1.0);
+    v_WorldPosition = worldPosition.xyz;
+    vec4 viewPosition = u_View * worldPosition;
     v_ViewDistance = length(viewPosition.xyz);
     gl_Position = u_Projection * viewPosition;
 }
@@ -39,15 +42,27 @@ void main() {
 // Colour into attachment 0; with NORMALS, the view-space normal (0..1 encoded,
 // alpha 1 where geometry is) into attachment 1 for the passes that read
 // normals. LIT surfaces take the sun and the ambient light (one colour, or with
-// TRILIGHT sky / equator / ground by the normal's height) and, with FOG,
+// TRILIGHT sky / equator / ground by the normal's height), up to MostPointLights
+// point lights (PointLightAttenuation's falloff, facing the light) and, with FOG,
 // exponential-squared fog; TEXTURED multiplies the colour by the main texture.
+// Inside the indoor box (u_Indoor.z 1; blended over half a metre across its
+// faces) the sun gives only u_Indoor.x of its light and the point lights
+// u_Indoor.y of theirs, eased towards 1 (p / (1 + p)) so lamps near a wall
+// light it without washing it white.
 inline constexpr const char* LitFragmentBody = R"(
 in vec3 v_WorldNormal;
+in vec3 v_WorldPosition;
 in vec3 v_ViewNormal;
 in vec2 v_Uv;
 in float v_ViewDistance;
 flat in vec4 v_Color;
 uniform sampler2D u_MainTex;
+uniform int u_PointCount;
+uniform vec4 u_PointPosition[8];  // xyz the light, w its range
+uniform vec3 u_PointColor[8];
+uniform vec3 u_IndoorMin;
+uniform vec3 u_IndoorMax;
+uniform vec3 u_Indoor;
 uniform vec3 u_LightDirection;
 uniform vec3 u_LightColor;
 uniform vec3 u_Ambient;
@@ -71,7 +86,24 @@ void main() {
 #else
     vec3 ambient = u_Ambient;
 #endif
-    vec3 color = albedo.rgb * (ambient + u_LightColor * max(dot(n, -u_LightDirection), 0.0));
+    vec3 points = vec3(0.0);
+    for (int i = 0; i < u_PointCount; ++i) {
+        vec3 toLight = u_PointPosition[i].xyz - v_WorldPosition;
+        float d = length(toLight);
+        float x = d / u_PointPosition[i].w;
+        float window = max(1.0 - x * x, 0.0);
+        float facing = max(dot(n, toLight / max(d, 1e-4)), 0.0);
+        points += u_PointColor[i] * (facing * window * window / (1.0 + 25.0 * x * x));
+    }
+    float sunShare = 1.0;
+    if (u_Indoor.z > 0.5) {
+        vec3 inside = min(v_WorldPosition - u_IndoorMin, u_IndoorMax - v_WorldPosition);
+        float indoors = smoothstep(-0.25, 0.25, min(inside.x, min(inside.y, inside.z)));
+        sunShare = mix(1.0, u_Indoor.x, indoors);
+        vec3 indoorPoints = points * u_Indoor.y;
+        points = mix(points, indoorPoints / (1.0 + indoorPoints), indoors);
+    }
+    vec3 color = albedo.rgb * (ambient + u_LightColor * (sunShare * max(dot(n, -u_LightDirection), 0.0)) + points);
 #ifdef FOG
     float depth = u_FogDensity * v_ViewDistance;
     color = mix(u_FogColor, color, exp(-depth * depth));
@@ -102,6 +134,39 @@ void main() {
     vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
     v_Uv = p;
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The sky behind a camera's scene, drawn first over the whole target: each
+// pixel's view ray (u_Ray: clip space back to a world direction) takes the six
+// face colours weighted by the squares of its components, then the sun's disc
+// and glow (u_SunDirection towards it, faded by u_SunVisibility) and, with
+// u_Aurora above 0, green to violet curtains high over the horizon.
+inline constexpr const char* SkyFragment = R"(#version 330 core
+in vec2 v_Uv;
+uniform mat4 u_Ray;
+uniform vec3 u_Faces[6];  // +Z, -Z, +X, -X, +Y, -Y
+uniform vec3 u_SunColor;
+uniform float u_SunVisibility;
+uniform vec3 u_SunDirection;
+uniform float u_Aurora;
+layout(location = 0) out vec4 o_Color;
+void main() {
+    vec4 far = u_Ray * vec4(v_Uv * 2.0 - 1.0, 1.0, 1.0);
+    vec3 d = normalize(far.xyz / far.w);
+    vec3 w = d * d;
+    vec3 color = w.x * (d.x >= 0.0 ? u_Faces[2] : u_Faces[3]) + w.y * (d.y >= 0.0 ? u_Faces[4] : u_Faces[5]) +
+                 w.z * (d.z >= 0.0 ? u_Faces[0] : u_Faces[1]);
+    float s = max(dot(d, u_SunDirection), 0.0);
+    color += u_SunColor * (u_SunVisibility * (pow(s, 600.0) * 1.5 + pow(s, 12.0) * 0.2));
+    if (u_Aurora > 0.0 && d.y > 0.0) {
+        float angle = atan(d.x, d.z);
+        float ribbon = 0.5 + 0.5 * sin(angle * 7.0 + 2.0 * sin(angle * 3.0) + 6.0 * d.y);
+        float band = smoothstep(0.1, 0.28, d.y) * (1.0 - smoothstep(0.5, 0.85, d.y));
+        vec3 tint = mix(vec3(0.1, 0.95, 0.55), vec3(0.6, 0.25, 0.9), smoothstep(0.25, 0.65, d.y));
+        color += tint * (band * (0.3 + 0.7 * ribbon * ribbon) * min(u_Aurora, 2.0) * 0.6);
+    }
+    o_Color = vec4(color, 1.0);
 }
 )";
 
