@@ -7,6 +7,7 @@
 #include "features/construction/scene/construction_occluder.hpp"
 #include "features/construction/shared/buildable_runtime_rule.hpp"
 #include "features/construction/shared/construction_grid.hpp"
+#include "presentation/audio/audio_services.hpp"
 
 namespace Quorvane::Pellowick::Construction::Scene {
 
@@ -114,9 +115,8 @@ std::optional<Mode::WorldPoint> ConstructionModeScene::LocalPlayerPosition() con
 }
 
 void ConstructionModeScene::PlaySound(std::string_view id, float volume) {
-    if (_player.PlaySound) {
-        _player.PlaySound(id, volume);
-    }
+    // The mode's cues are the interface's: they play through the UI root's audio, as its buttons' clicks do.
+    Audio::AudioPlaybackExtensions::PlaySound(_ui->AudioPlayback(), std::string(id), volume);
 }
 
 void ConstructionModeScene::LogWarning(std::string_view text) { _engine.Log().Warning("Construction", text); }

@@ -32,7 +32,6 @@ struct ConstructionPlayerPorts {
     std::function<void(Engine::Camera*)> SetCameraOverride;
     std::function<std::optional<Mode::WorldPoint>()> Position;
     std::function<bool(Mode::ScreenPoint)> OverUi;
-    std::function<void(std::string_view, float)> PlaySound;
 };
 
 struct ConstructionSceneSettings {
@@ -60,6 +59,7 @@ public:
     void SetConstructionCamera(bool active) override;
     void ApplyCamera(const Mode::ConstructionCameraRig& rig) override;
     std::optional<Mode::WorldPoint> LocalPlayerPosition() const override;
+    // Through the UI root's audio (nothing when it has none).
     void PlaySound(std::string_view id, float volume) override;
     void LogWarning(std::string_view text) override;
     void CreatePreview(const Shared::BuildableDefinition& definition) override;

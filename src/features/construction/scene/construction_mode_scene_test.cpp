@@ -1,7 +1,7 @@
 // Construction mode in a real engine scene: the overhead camera takes over from the main camera and hands back,
 // the other screens are hidden and the player's input blocked while the mode runs and restored after, occluders
 // hide their renderers, the preview copy is lifeless and follows the pose, a tap finds the standing building, and
-// other builders' ghosts follow their live previews.
+// other builders' ghosts follow their live previews; the mode's cues play through the UI root's audio.
 
 #include "features/construction/scene/construction_mode_scene.hpp"
 
@@ -168,6 +168,24 @@ TEST_F(ConstructionModeSceneTest, ThePreviewCopyIsLifelessFollowsThePoseAndGoesW
     _mode->CancelPreview();
     EXPECT_EQ(_scene->PreviewObject(), nullptr);
     EXPECT_TRUE(copy->IsDestroyRequested());
+}
+
+// A turn of the preview is heard on the UI root's audio; so are the answers to a submission (the controller
+// chooses which cue when), each as an interface sound at its volume.
+TEST_F(ConstructionModeSceneTest, TheModesCuesPlayOnTheUiRootsAudio) {
+    _mode->EnterMode();
+    ASSERT_TRUE(_mode->SelectNew(Shelf));
+    _audio.Requests.clear();
+    _mode->RotateClockwise();
+    _scene->PlaySound("construction.place", 0.7f);
+    _scene->PlaySound("ui.error", 0.7f);
+    std::vector<std::pair<std::string, float>> heard;
+    for (const auto& request : _audio.Requests) {
+        EXPECT_EQ(request.Operation, Audio::AudioOperation::Sfx2D) << request.SoundId;
+        heard.emplace_back(request.SoundId, request.Volume);
+    }
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, float>>{
+                         {"construction.rotate", 0.45f}, {"construction.place", 0.7f}, {"ui.error", 0.7f}}));
 }
 
 TEST_F(ConstructionModeSceneTest, ATapFindsTheBuildingWhoseCellsHoldTheGroundPoint) {
