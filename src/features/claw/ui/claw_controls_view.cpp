@@ -138,6 +138,7 @@ void ClawControlsView::Apply() {
     _parts.Grab->SetInteractable(shown.GrabInteractable);
     _parts.GrabLabel->SetText(shown.GrabLabel);
     Show(_parts.GrabLabel, shown.GrabLabelVisible);
+    Show(_parts.GrabCaption, !shown.GrabLabelVisible);
     Show(_parts.Grab, !shown.ResultShown);
     Show(_parts.Exit, !shown.ResultShown);
     Show(_parts.Joystick, !shown.ResultShown);
@@ -162,12 +163,18 @@ std::shared_ptr<const Ui::UiViewTemplate> ClawControlsTemplate() {
             parts.LookArea = &Engine::UiBuild::Image(root, "LookArea", Vec2(1280.0f, 720.0f));
             parts.LookArea->SetColor(Vec4(0.0f));
             parts.Joystick = &Mark(root, "Joystick", Vec2(180.0f), Vec2(-480.0f, -200.0f), Vec4(1.0f, 1.0f, 1.0f, 0.35f));
+            parts.JoystickCaption = &Text(parts.Joystick->Object(), "Caption", Vec2(180.0f, 40.0f), Vec2(0.0f), 24.0f);
+            parts.JoystickCaption->SetText(ClawControlsView::JoystickCaptionText);
+            parts.JoystickCaption->SetRaycastTarget(false);
             parts.Grab = &Action(root, "Grab", Vec2(180.0f, 180.0f), Vec2(480.0f, -200.0f), parts.GrabLabel);
             parts.GrabLabel->SetText("");
             parts.GrabLabel->SetFontSize(30.0f);
+            parts.GrabCaption = &Text(parts.Grab->Object(), "Caption", Vec2(170.0f, 40.0f), Vec2(0.0f), 30.0f);
+            parts.GrabCaption->SetText(ClawControlsView::GrabCaptionText);
+            parts.GrabCaption->SetRaycastTarget(false);
             Engine::TextLabel* exit = nullptr;
-            parts.Exit = &Action(root, "Exit", Vec2(120.0f, 56.0f), Vec2(540.0f, 300.0f), exit);
-            exit->SetText("离开");
+            parts.Exit = &Action(root, "Exit", Vec2(140.0f, 56.0f), Vec2(530.0f, 300.0f), exit);
+            exit->SetText(ClawControlsView::ExitText);
             auto& panel = Mark(root, "ResultPanel", Vec2(1280.0f, 720.0f), Vec2(0.0f), Vec4(0.0f, 0.0f, 0.0f, 0.35f));
             parts.ResultPanel = &panel.Object();
             ClawCardParts card;

@@ -6,6 +6,7 @@
 // this view draws them. `ClawControlsTemplate` builds the layout in code.
 
 #include <functional>
+#include <string_view>
 #include <memory>
 #include <string>
 
@@ -36,8 +37,13 @@ struct ClawCardParts {
 
 struct ClawControlsParts {
     Engine::Image* Joystick = nullptr;
+    // The joystick's name and keys ("移动 W/A/S/D"), on it.
+    Engine::TextLabel* JoystickCaption = nullptr;
     Engine::Button* Grab = nullptr;
+    // The grab button's status ("移开一点", "抓取中"); hidden while a grab may start.
     Engine::TextLabel* GrabLabel = nullptr;
+    // The grab button's name and key ("抓取 空格"), shown while the status is hidden.
+    Engine::TextLabel* GrabCaption = nullptr;
     Engine::Button* Exit = nullptr;
     Engine::Image* LookArea = nullptr;
     Engine::SceneObject* ResultPanel = nullptr;
@@ -46,6 +52,11 @@ struct ClawControlsParts {
 
 class ClawControlsView final : public Ui::UiView {
 public:
+    // The controls' names with their keys.
+    static constexpr std::string_view JoystickCaptionText = "移动 W/A/S/D";
+    static constexpr std::string_view GrabCaptionText = "抓取 空格";
+    static constexpr std::string_view ExitText = "离开 Esc";
+
     void SetParts(ClawControlsParts parts) { _parts = parts; }
     const ClawControlsParts& Parts() const noexcept { return _parts; }
     Client::ClawControls& Controls() noexcept { return _controls; }

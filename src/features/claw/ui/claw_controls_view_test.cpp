@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/ui/ui_test_driver.hpp"
@@ -66,6 +67,31 @@ TEST_F(ClawControlsViewTest, ClickingTheCardsRetryRunsTheRetryOnAMissAndAPrize) 
         EXPECT_TRUE(_driver.Click(*card.Button));  // the accept button beside it still leaves
         EXPECT_EQ(Leaves, 1);
     }
+}
+
+TEST_F(ClawControlsViewTest, TheControlsSayWhatTheyAreAndTheirKeys) {
+    const auto& parts = _controls->Parts();
+    const auto shownText = [](const Engine::TextLabel* label) {
+        return label != nullptr && label->Object().ActiveInHierarchy() ? label->Text() : std::string("(hidden)");
+    };
+    struct Case {
+        const char* Name;
+        bool Enabled;
+        bool CanGrab;
+        const char* Grab;
+        const char* Status;
+    };
+    for (const auto& c : {Case{"free to grab", true, true, "抓取 空格", "(hidden)"},
+                          Case{"too close to another", true, false, "(hidden)", "移开一点"},
+                          Case{"grabbing", false, false, "(hidden)", "抓取中"}}) {
+        _controls->SetAvailable(c.Enabled, c.CanGrab);
+        _controls->Tick(0.0);
+        EXPECT_EQ(shownText(parts.GrabCaption), c.Grab) << c.Name;
+        EXPECT_EQ(shownText(parts.GrabLabel), c.Status) << c.Name;
+        EXPECT_EQ(shownText(parts.JoystickCaption), "移动 W/A/S/D") << c.Name;
+    }
+    const auto* exit = parts.Exit->Object().GetComponentInChildren<Engine::TextLabel>();
+    EXPECT_EQ(shownText(exit), "离开 Esc");
 }
 
 TEST_F(ClawControlsViewTest, APendingRetryIgnoresTheClick) {
