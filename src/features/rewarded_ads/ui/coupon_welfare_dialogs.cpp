@@ -144,6 +144,10 @@ void CouponWelfareView::ShowDialog(const CouponDialogRequest& request) {
         }
     }
     SetShown(dialog.CouponIcon, couponIcon);
+    // The cost alone would leave the button unnamed: its name stands beside the icon.
+    if (dialog.ActionName != nullptr) {
+        dialog.ActionName->Object().SetActive(couponIcon);
+    }
     dialog.ActionLabel->SetText(label);
 }
 

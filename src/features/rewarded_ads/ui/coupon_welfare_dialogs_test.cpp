@@ -62,6 +62,9 @@ TEST_F(CouponWelfareDialogTest, TheDialogsLabelIconsAndActionByMode) {
         EXPECT_EQ(Shown(dialog.RewardBadge), c.badge) << c.name;
         EXPECT_EQ(Shown(dialog.PlayMark), c.play) << c.name;
         EXPECT_EQ(Shown(dialog.CouponIcon), c.coupon) << c.name;
+        // Beside a cost the button still says what it does.
+        EXPECT_EQ(dialog.ActionName->Object().ActiveSelf(), c.coupon) << c.name;
+        EXPECT_EQ(dialog.ActionName->Text(), "兑换") << c.name;
         dialog.Action->Press();
         EXPECT_EQ(_earned, c.earned) << c.name;
         EXPECT_EQ(_actions, c.actions) << c.name;

@@ -71,6 +71,10 @@ CouponDialogParts Dialog(Engine::SceneObject& root) {
                               CouponWelfareView::Green);
     parts.PlayMark = &Mark(parts.Action->Object(), "PlayMark", Vec2(22.0f, 22.0f), Vec2(-160.0f, 0.0f), Ink);
     parts.CouponIcon = &Mark(parts.Action->Object(), "CouponIcon", Vec2(34.0f, 34.0f), Vec2(130.0f, 0.0f), Vec4(1.0f));
+    parts.ActionName = &Text(parts.Action->Object(), "ActionName", Vec2(200.0f, 40.0f), Vec2(-30.0f, 0.0f), 24.0f);
+    parts.ActionName->SetText(CouponWelfareView::DialogActionName);
+    parts.ActionName->SetRaycastTarget(false);
+    parts.ActionName->Object().SetActive(false);
     Engine::TextLabel* back = nullptr;
     parts.Back = &ActionButton(card.Object(), "Back", Vec2(160.0f, 44.0f), Vec2(0.0f, -122.0f), back);
     back->SetText("返回");

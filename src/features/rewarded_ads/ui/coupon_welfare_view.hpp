@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/tween.hpp"
@@ -47,6 +48,8 @@ struct CouponDialogParts {
     Engine::Image* RewardBadge = nullptr;
     Engine::Image* PlayMark = nullptr;
     Engine::Image* CouponIcon = nullptr;
+    // What the action does ("兑换"), left of the coupon icon and its cost while they show.
+    Engine::TextLabel* ActionName = nullptr;
 };
 
 struct CouponWarningParts {
@@ -110,6 +113,8 @@ public:
     static constexpr Engine::Vec4 Yellow{255 / 255.0f, 210 / 255.0f, 82 / 255.0f, 1.0f};
     static constexpr Engine::Vec4 Green{77 / 255.0f, 181 / 255.0f, 83 / 255.0f, 1.0f};
     static constexpr Engine::Vec4 Ink{32 / 255.0f, 49 / 255.0f, 47 / 255.0f, 1.0f};
+    // The dialog's action named beside its cost.
+    static constexpr std::string_view DialogActionName = "兑换";
 
     void SetParts(CouponWelfareParts parts) { _parts = std::move(parts); }
     const CouponWelfareParts& Parts() const noexcept { return _parts; }
