@@ -140,7 +140,7 @@ void BossPhonePanelView::PresentSpeech(std::string_view key, std::string_view te
     }
     if (frame.Pop && !SpeechPops.empty() && AudioPlayback() != nullptr) {
         const auto index = static_cast<std::size_t>(*frame.Pop) % SpeechPops.size();
-        AudioPlayback()->PlaySfx2D(SpeechPops[index], 0.5F);
+        AudioPlayback()->PlayLocal(Audio::AudioPlaybackRequest::Sfx2D(SpeechPops[index], 0.5F));
     }
     Show(Primary.Get(), false);
     Show(Secondary.Get(), false);

@@ -25,9 +25,10 @@ namespace Quorvane::Pellowick::Features::Tutorial::Client {
 
 class BossPhoneDevice final : public Engine::Component, public Interaction::IInteractionAction {
 public:
-    std::shared_ptr<Engine::AudioClip> Ring;
-    std::shared_ptr<Engine::AudioClip> Pickup;
-    std::shared_ptr<Engine::AudioClip> Hangup;
+    // The sounds (ids in the scene's sound catalog) of a ringing call, a call taken and a call ended.
+    std::string Ring = "phone.ring";
+    std::string Pickup = "phone.pickup";
+    std::string Hangup = "phone.hangup";
     Engine::ObjectRef<Engine::SceneObject> Lamp;
 
     // `ready`: the client and the phone replica are ready; `answer`: sends Answer. Both empty to unbind.
@@ -63,7 +64,8 @@ public:
     Engine::ObjectRef<Engine::Button> Secondary;
     Engine::ObjectRef<Engine::Button> Exit;  // optional
     Engine::ObjectRef<Engine::SceneObject> CouponIcon;  // optional
-    std::vector<std::shared_ptr<Engine::AudioClip>> SpeechPops;
+    // The voice sounds (sound catalog ids) the typed-out speech plays in turn through the root's audio.
+    std::vector<std::string> SpeechPops{"speech.pop-1", "speech.pop-2", "speech.pop-3"};
 
     // An offer: the whole body, accept and decline buttons (decline hidden without a text; primary shown but not
     // clickable without an accept action), the coupon mark when paid.

@@ -1,5 +1,6 @@
-// Every device's side of the boss phone: the HUD line while a call rings, the call panel with the boss's lines and
-// the rescue offer, the notices of the begging time, and the host's refusals of phone requests as tips.
+// Every device's side of the boss phone: the HUD line and the ring while a call rings, the handset's sounds, the call
+// panel with the boss's lines and the rescue offer, the notices of the begging time, and the host's refusals of
+// phone requests as tips.
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 
 #include "features/progression/guidance/shared/boss_phone_script.hpp"
 #include "features/progression/guidance/ui/boss_phone_view_templates.hpp"
+#include "presentation/audio/audio_services.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
@@ -120,9 +122,27 @@ void BossPhoneWiring::Present() {
         Notice(BeggingStarted);
     }
     _lastBuff = state.RemainingMilliseconds;
+    PlayPhoneSounds(*root, state);
     _lastOwner = state.Owner;
     PresentPanel(*root, state);
     _previous = state;
+}
+
+void BossPhoneWiring::PlayPhoneSounds(Ui::InGameUiRoot& root, const BossPhoneState& state) {
+    const auto* device = _device.Get();
+    if (device == nullptr) {
+        return;
+    }
+    auto* audio = root.AudioPlayback();
+    const double now = PhoneClockSeconds();
+    if (PhoneRings(state) && now >= _nextRing) {
+        _nextRing = now + RingSeconds;
+        Audio::AudioPlaybackExtensions::PlaySound(audio, device->Ring, RingVolume);
+    }
+    if (state.Owner != _lastOwner) {
+        Audio::AudioPlaybackExtensions::PlaySound(audio, state.Owner.empty() ? device->Hangup : device->Pickup,
+                                                  HandsetVolume);
+    }
 }
 
 void BossPhoneWiring::PresentPanel(Ui::InGameUiRoot& root, const BossPhoneState& state) {

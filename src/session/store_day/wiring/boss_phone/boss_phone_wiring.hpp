@@ -49,6 +49,11 @@ public:
     static constexpr std::string_view BeggingEnded = "乞讨时间结束。老板：钱难挣屎难吃，省着点花。";
     static constexpr std::string_view BeggingStarted = "老板：给了机会就赶紧干，我要看进账。";
     static constexpr std::string_view NeedsCoupons = "还差一点，准备好了再来。";
+    // The phone's sounds on the device's interface audio: the ring, at most once every RingSeconds while a call
+    // rings or waits, and the pick-up or hang-up as the call's owner changes.
+    static constexpr double RingSeconds = 8.0;
+    static constexpr float RingVolume = 0.35f;
+    static constexpr float HandsetVolume = 0.45f;
 
     explicit BossPhoneWiring(StoreDayRuntimeSession& session);
     ~BossPhoneWiring() override;
@@ -120,6 +125,8 @@ private:
     void Present();
     void PresentPanel(Ui::InGameUiRoot& root, const Features::Tutorial::Shared::BossPhoneState& state);
     void Notice(std::string_view text);
+    // The ring and the handset's sounds of this frame's state (before the owner seen last frame is replaced).
+    void PlayPhoneSounds(Ui::InGameUiRoot& root, const Features::Tutorial::Shared::BossPhoneState& state);
     void PhoneResult(const Pellowick::Client::Entry::ClientCommandResultNotification& result);
 
     StoreDayRuntimeSession& _session;
@@ -143,6 +150,7 @@ private:
     Foundation::Subscription _results;
     std::int32_t _lastBuff = -1;  // begging milliseconds left; -1: no frame seen since binding
     std::string _lastOwner;
+    double _nextRing = 0.0;  // the phone clock's earliest time for the next ring
     std::optional<Features::Tutorial::Shared::BossPhoneState> _previous;
     bool _needsCoupons = false;
     std::string _dismissedOffer;  // the call whose offer the local player set aside

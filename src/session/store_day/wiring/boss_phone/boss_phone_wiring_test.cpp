@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "features/player/replication/player_pose_wire_contract.hpp"
 #include "features/progression/guidance/shared/boss_phone_records.hpp"
+#include "presentation/audio/audio_services.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -21,13 +25,34 @@ using Testing::StoreRoom;
 
 constexpr Engine::Vec3 PhoneAt{0.0f, 0.0f, -2.0f};
 
-Testing::StoreRoomOptions PhoneOptions(bool withPhone) {
+// The sounds a device's audio output was asked to play, with their volumes.
+class RecordingAudio final : public Audio::IAudioPlayback {
+public:
+    bool PlayLocal(const Audio::AudioPlaybackRequest& request) override {
+        if (request.Operation == Audio::AudioOperation::Sfx2D) Played.emplace_back(request.SoundId, request.Volume);
+        return true;
+    }
+    bool PlaySfx2D(const std::shared_ptr<Engine::AudioClip>&, float) override { return true; }
+    bool Heard(const std::string& id, float volume) const {
+        return std::find(Played.begin(), Played.end(), std::pair{id, volume}) != Played.end();
+    }
+    std::vector<std::pair<std::string, float>> Played;
+};
+
+// `audio`: the host scene also has an initialised UI root playing through it.
+Testing::StoreRoomOptions PhoneOptions(bool withPhone, RecordingAudio* audio = nullptr) {
     Testing::StoreRoomOptions options;
     if (withPhone) {
-        options.ExtendScene = [](Engine::Scene scene) {
+        options.ExtendScene = [audio](Engine::Scene scene) {
             auto& phone = scene.CreateObject("[BossPhone]");
             phone.GetTransform().SetPosition(PhoneAt);
             phone.AddComponent<Features::Tutorial::Client::BossPhoneDevice>();
+            if (audio != nullptr) {
+                auto& root = Ui::UiSceneBuilders::BuildRoot(scene.CreateObject("UI"));
+                root.Initialize({std::make_shared<Ui::UiViewCatalog>(
+                    "Tips", std::vector<Ui::UiViewCatalog::Entry>{{Ui::UiSceneBuilders::TipQueueViewTemplate(), true}})});
+                root.BindAudio(audio);
+            }
         };
     }
     return options;
@@ -35,8 +60,8 @@ Testing::StoreRoomOptions PhoneOptions(bool withPhone) {
 
 class BossPhoneWiringTest : public ::testing::Test {
 protected:
-    void Start(bool withPhone) {
-        room.emplace(PhoneOptions(withPhone));
+    void Start(bool withPhone, RecordingAudio* hearing = nullptr) {
+        room.emplace(PhoneOptions(withPhone, hearing));
         room->AddHost();
         room->AddGuest("guest1");
         room->StartHost();
@@ -69,8 +94,16 @@ protected:
         EXPECT_TRUE(room->StepUntil([&] { return !reasons.empty(); }, 5.0));
         return reasons.empty() ? "(no answer)" : reasons.back();
     }
+    // Steps the room until `condition`, presenting the host's store every frame as its window's HUD does.
+    bool PresentUntil(const std::function<bool()>& condition, double seconds = 30.0) {
+        return room->StepUntil([&] {
+            room->Host().Store->TickPresentation(StoreRoom::FrameSeconds);
+            return condition();
+        }, seconds);
+    }
     Features::Tutorial::Shared::BossPhoneState GuestPhone() { return room->Guest().Store->BossPhone().Replica()->Capture(); }
 
+    RecordingAudio audio;  // outlives the room whose UI root plays through it
     std::optional<StoreRoom> room;
     Foundation::Subscription results;
     std::vector<std::string> reasons;
@@ -106,6 +139,29 @@ TEST_F(BossPhoneWiringTest, TheIntroCallHoldsTheOpeningBackUntilItIsAnsweredWith
     ASSERT_TRUE(room->StepUntil([&] { return GuestPhone().IntroCompleted && !GuestPhone().Active; }, 120.0));
     ASSERT_TRUE(room->Guest().Store->Client()->TryOpenStoreDay(StoreRoom::NewRequestId()));
     EXPECT_TRUE(room->StepUntil([&] { return room->Guest().Store->Replica()->Phase() == StoreDayPhase::Open; }));
+}
+
+// The host's device hears the intro call ring, the guest pick it up, the boss's voice while his line is typed out,
+// and the handset put down once the call is over.
+TEST_F(BossPhoneWiringTest, TheDeviceHearsThePhoneRingTheCallTakenSpokenAndEnded) {
+    Start(true, &audio);
+    ASSERT_TRUE(PresentUntil([&] { return audio.Heard("phone.ring", BossPhoneWiring::RingVolume); }))
+        << "the intro call rings on the host's device";
+    EXPECT_FALSE(audio.Heard("phone.pickup", BossPhoneWiring::HandsetVolume));
+
+    StandAt(1.0f);
+    EXPECT_EQ(AnswerAndWait(), "");
+    ASSERT_TRUE(PresentUntil([&] { return audio.Heard("phone.pickup", BossPhoneWiring::HandsetVolume); }, 5.0))
+        << "the call taken is heard";
+    const auto pops = [&] {
+        return std::count_if(audio.Played.begin(), audio.Played.end(), [](const auto& played) {
+            return played.first.rfind("speech.pop-", 0) == 0 && played.second == 0.5f;
+        });
+    };
+    EXPECT_TRUE(PresentUntil([&] { return pops() > 0; }, 5.0)) << "the boss's voice while his line is typed out";
+    ASSERT_TRUE(PresentUntil([&] { return GuestPhone().IntroCompleted && !GuestPhone().Active; }, 120.0));
+    EXPECT_TRUE(PresentUntil([&] { return audio.Heard("phone.hangup", BossPhoneWiring::HandsetVolume); }, 5.0))
+        << "the call ended is heard";
 }
 
 TEST_F(BossPhoneWiringTest, AStoreWithoutAPhoneOpensWhileTheCallRings) {
