@@ -10,6 +10,7 @@
 #include "features/personal/shared/wire_records.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "features/rewarded_ads/shared/ad_recovery_receipt.hpp"
+#include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
@@ -88,6 +89,14 @@ void RewardedAdsWiring::ConfigureRewardedVideo(std::shared_ptr<Ads::Integration:
 void RewardedAdsWiring::ConfigureAdRewardReceipts(std::shared_ptr<Ads::Integration::IAdRewardReceiptSource> source) {
     _receipts = std::move(source);
     _recovery.reset();
+}
+
+void RewardedAdsWiring::HideCouponDialog() {
+    // What the dialog offered is bought: it would only say that nothing is left to buy.
+    Ads::UI::CouponWelfareView* panel = nullptr;
+    if (auto* ui = _uiRoot.Get(); ui != nullptr && ui->TryGet(panel) && panel->DialogShown()) {
+        panel->HideDialog();
+    }
 }
 
 void RewardedAdsWiring::Tip(std::string_view text, Ui::UiTipKind kind) {
@@ -332,6 +341,7 @@ void RewardedAdsWiring::FinishApplied(const Request& applied) {
         case RewardedAdAction::ConfirmPurchase:
             _gate->PurchaseConfirmed();
             Tip(RedeemedText, Ui::UiTipKind::Success);
+            HideCouponDialog();
             if (applied.Benefit == Ads::Shared::CouponBenefit::SecondDrone) {
                 // Just unlocked: the construction offers its pad for placing.
                 _session.Services().SecondDronePurchased.Raise(applied.ExpectedDroneLevel == 0);
@@ -339,9 +349,11 @@ void RewardedAdsWiring::FinishApplied(const Request& applied) {
             break;
         case RewardedAdAction::Milestone:
             Tip(MilestoneClaimedText, Ui::UiTipKind::Success);
+            HideCouponDialog();
             break;
         case RewardedAdAction::RedeemCoupons:
             Tip(RedeemedText, Ui::UiTipKind::Success);
+            HideCouponDialog();
             break;
         default:
             break;

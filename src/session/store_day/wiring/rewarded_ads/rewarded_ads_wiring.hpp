@@ -225,6 +225,8 @@ private:
     // The advert round and the followed request, every frame in this order.
     void TickAdRound();
     void ObserveCouponCommit();
+    // Hides the coupon panel's dialog once what it offered was redeemed, claimed or confirmed.
+    void HideCouponDialog();
     bool CouponEffectVisible(const Request& applied) const;
     void FinishApplied(const Request& applied);
     bool TryConfirmSavedPurchase();
