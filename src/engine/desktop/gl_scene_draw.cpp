@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 #include <glm/gtc/type_ptr.hpp>
 #include <exception>
 #include <string>
@@ -84,11 +85,12 @@ bool GlRenderer::UseLit(unsigned bits, const CameraPass& pass) {
         glUniform1i(program.Uniform("u_MainTex"), 0);
         const std::vector<ScenePointLight>& points = *pass.PointLights;
         const auto count = static_cast<GLsizei>(std::min(points.size(), MostPointLights));
-        Vec4 positions[MostPointLights];
-        Vec3 colors[MostPointLights];
+        std::array<Vec4, MostPointLights> positions{};
+        std::array<Vec3, MostPointLights> colors{};
         for (GLsizei i = 0; i < count; ++i) {
-            positions[i] = Vec4(points[static_cast<std::size_t>(i)].Position, points[static_cast<std::size_t>(i)].Range);
-            colors[i] = points[static_cast<std::size_t>(i)].Color;
+            const ScenePointLight& point = points[static_cast<std::size_t>(i)];
+            positions[static_cast<std::size_t>(i)] = Vec4(point.Position, point.Range);
+            colors[static_cast<std::size_t>(i)] = point.Color;
         }
         glUniform1i(program.Uniform("u_PointCount"), count);
         if (count > 0) {
