@@ -88,6 +88,7 @@
 #include "game_arguments.hpp"
 #include "game_audio.hpp"
 #include "game_effect_capture.hpp"
+#include "game_day_capture.hpp"
 #include "game_look_capture.hpp"
 #include "game_event_switch.hpp"
 #include "game_capture.hpp"
@@ -99,6 +100,7 @@
 #include "game_construction.hpp"
 #include "game_room_status.hpp"
 #include "game_settings.hpp"
+#include "game_lobby_motion_pilot.hpp"
 #include "game_settings_pilot.hpp"
 #include "game_single_player_pilots.hpp"
 #include "game_store_scene_scope.hpp"
@@ -505,6 +507,11 @@ int main(int argc, char** argv) {
         }
         settingsPilot.emplace(engine, std::move(*read));
     }
+    // The window tests' lobby camera motion pilot (development builds): the lobby camera watched as its setting flips.
+    std::optional<Apps::Game::GameLobbyMotionPilot> lobbyMotionPilot;
+    if (std::getenv(Apps::Game::GameLobbyMotionPilot::Setting) != nullptr && development) {
+        lobbyMotionPilot.emplace(engine);
+    }
     auto focus = engine.App().FocusChanged().Subscribe([&backend](bool focused) {
         std::printf("pellowick-game: the window %s at frame %lld\n",
                     focused ? "has the focus again" : "lost the focus; the store runs on",
@@ -588,6 +595,8 @@ int main(int argc, char** argv) {
     if (parsed->EffectShots) effectShots.emplace(engine, backend, *parsed->EffectShots);
     std::optional<Apps::Game::GameLookCapture> lookShots;
     if (parsed->LookShots) lookShots.emplace(engine, backend, ink, *parsed->LookShots);
+    std::optional<Apps::Game::GameDayCapture> dayShots;
+    if (parsed->DayShots) dayShots.emplace(engine, backend, *parsed->DayShots);
     App::Controller::GameApplicationOptions shell;
     shell.Development = startup;
     shell.Launchers[App::Controller::GameApplicationMode::DirectStore] = [](Runtime::GameRuntimeBehaviour&)
