@@ -81,6 +81,7 @@ std::string GameUsage() {
            "  --pwk-effect-shots=DIR           the first particle effect drawn with and without it, saved to DIR\n"
            "  --pwk-look-shots=bubble|outline|pumpkin:DIR\n"
            "                                   the first time that look shows, drawn with and without it, saved to DIR\n"
+           "  --pwk-day-shots=DIR              the store day's sky and street lamps at noon and after dusk, saved to DIR\n"
            "  --pwk-special-event=ID           (development builds) the host starts that special event once the day\n"
            "                                   is open, as the GM panel does (special.halloween: the seasonal looks)\n"
            "  --pwk-input-pilot=store-day|box-prompt|manage|visitor|locked|cashier|construction-builder|\n"
@@ -250,6 +251,12 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
             pilotScreenshots = std::string(value("--pwk-input-pilot-screenshots="));
         } else if (text.starts_with("--pwk-effect-shots=")) {
             parsed.EffectShots = std::string(value("--pwk-effect-shots="));
+        } else if (text.starts_with("--pwk-day-shots=")) {
+            parsed.DayShots = std::string(value("--pwk-day-shots="));
+            if (parsed.DayShots->empty()) {
+                error = "--pwk-day-shots= takes a folder.";
+                return std::nullopt;
+            }
         } else if (text.starts_with("--pwk-look-shots=")) {
             const auto look = value("--pwk-look-shots=");
             const auto colon = look.find(':');

@@ -46,6 +46,9 @@ struct GameArguments {
     // --pwk-look-shots=bubble|outline|pumpkin:DIR: the first time that look shows it is captured with and without
     // it (game_look_capture.hpp).
     std::optional<GameLookShots> LookShots;
+    // --pwk-day-shots=DIR: the store day's sky and street lamps at noon and after dusk, from the pavement
+    // (game_day_capture.hpp).
+    std::optional<std::filesystem::path> DayShots;
     // --pwk-special-event=ID (development builds): the host starts that special event once its day is open
     // (game_event_switch.hpp).
     std::string SpecialEvent;

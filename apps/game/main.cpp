@@ -88,6 +88,7 @@
 #include "game_arguments.hpp"
 #include "game_audio.hpp"
 #include "game_effect_capture.hpp"
+#include "game_day_capture.hpp"
 #include "game_look_capture.hpp"
 #include "game_event_switch.hpp"
 #include "game_capture.hpp"
@@ -594,6 +595,8 @@ int main(int argc, char** argv) {
     if (parsed->EffectShots) effectShots.emplace(engine, backend, *parsed->EffectShots);
     std::optional<Apps::Game::GameLookCapture> lookShots;
     if (parsed->LookShots) lookShots.emplace(engine, backend, ink, *parsed->LookShots);
+    std::optional<Apps::Game::GameDayCapture> dayShots;
+    if (parsed->DayShots) dayShots.emplace(engine, backend, *parsed->DayShots);
     App::Controller::GameApplicationOptions shell;
     shell.Development = startup;
     shell.Launchers[App::Controller::GameApplicationMode::DirectStore] = [](Runtime::GameRuntimeBehaviour&)
