@@ -8,6 +8,7 @@
 #include "app/analytics/analytics_account_key.hpp"
 #include "app/controller/zadezi_application_bootstrap.hpp"
 #include "app/lobby_view/leaderboard_panel_view.hpp"
+#include "engine/ui/ui_world.hpp"
 #include "app/lobby_view/lobby_invite_confirm_view.hpp"
 #include "app/lobby_view/lobby_view_templates.hpp"
 #include "app/lobby_view/zadezi_lobby_view_parts.hpp"
@@ -401,9 +402,15 @@ void GameLobby::OpenSinglePlayer() {
 void GameLobby::PutAway() {
     CloseSettings();
     if (_pilotSlot) _pilotReturnSlot = std::exchange(_pilotSlot, std::nullopt);
-    _input.reset();
+    ReleaseInputIfServed();
     // The menu closes (its backdrop with it) and opens again on the way back.
     if (_root != nullptr && _root->IsInitialized()) _root->Close<App::LobbyView::ZadEziLobbyView>();
+}
+
+void GameLobby::ReleaseInputIfServed() {
+    // The window's UI hears its input through one event system, the newest: the lobby's goes only when a newer one
+    // (the store's) serves the window, else the store's chat and buttons would hear nothing.
+    if (_input && _engine != nullptr && _engine->Ui().CurrentEventSystem() != _input->EventSystem()) _input.reset();
 }
 
 void GameLobby::ShowAgain() {
@@ -467,7 +474,7 @@ void GameLobby::WatchRoom() {
         if (overlay && !_input && _canvas != nullptr) {
             _input = std::make_unique<Ui::UiInputService>(_canvas);
         } else if (!overlay && _input) {
-            _input.reset();
+            ReleaseInputIfServed();
         }
         return;
     }

@@ -214,6 +214,8 @@ public:
     std::shared_ptr<Session::StoreDay::IAccountGifts> AccountGifts() const;
     // The controller's transition overlay (entering, leaving or losing a room) is open on the lobby's UI root.
     bool TransitionShown() const;
+    // Drops the lobby's input once a newer event system serves the window (keeps it while it is the window's only).
+    void ReleaseInputIfServed();
     // Why this process may not use the profile (another holds its folder); empty when the lobby holds it.
     const std::string& Refusal() const noexcept { return _refusal; }
 
