@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 
 #include "engine/core/engine_instance.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/desktop/gl_shaders.hpp"
 #include "engine/desktop/gl_skinning.hpp"
@@ -130,7 +132,6 @@ GlRenderer::GlRenderer(RenderPipeline& pipeline) : _pipeline(pipeline), _context
         _outlineComposite = Compile(Shaders::FullScreenVertex, OutlineFragmentSource(true).c_str(),
                                     Rendering::ComicOutlineFeature::ShaderName);
         _highlight = Compile(Shaders::HighlightVertex, Shaders::HighlightFragment, Shaders::HighlightFillName);
-        _sky = Compile(Shaders::FullScreenVertex, Shaders::SkyFragment, "Pellowick/Sky");
     } catch (...) {
         glDeleteProgram(_lit[Shaders::LitBit].Id);
         glDeleteProgram(_outline.Id);
@@ -177,6 +178,19 @@ GlRenderer::~GlRenderer() {
 }
 
 void GlRenderer::DrawSky(const SceneSky& sky, const CameraPass& pass) {
+    if (_sky.Id == 0 && !_skyFailed) {
+        try {
+            _sky = Compile(Shaders::FullScreenVertex, Shaders::SkyFragment, "Pellowick/Sky");
+        } catch (const std::exception& error) {
+            _skyFailed = true;  // the clear colour shows instead; said once
+            if (_log != nullptr) {
+                _log->Error("GlRenderer", error.what());
+            }
+        }
+    }
+    if (_sky.Id == 0) {
+        return;
+    }
     const Mat4 rotation(glm::mat3(pass.View));
     const Mat4 ray = glm::inverse(pass.Projection * rotation);
     glUseProgram(_sky.Id);

@@ -171,7 +171,7 @@ private:
     // Draws one camera's mesh renderers and skinned renderers.
     void DrawScene(const Camera& camera, const CameraPass& pass, std::span<MeshRenderer* const> renderers,
                    std::span<SkinnedMeshRenderer* const> skinned);
-    // Draws the sky over the whole of the bound target, before the camera's scene.
+    // Draws the sky over the whole of the bound target, before the camera's scene; compiles its program first.
     void DrawSky(const SceneSky& sky, const CameraPass& pass);
     void DrawFullScreen(const Material& material, const Target& target, const class Camera& camera);
     // Whether DrawFullScreen can draw `material` during the final copy (DrawFinalCopy) instead.
@@ -202,7 +202,8 @@ private:
         const Engine::Camera* Camera = nullptr;
     } _finalOutline;
     Program _highlight;
-    Program _sky;
+    Program _sky;             // compiled on the first frame with a sky
+    bool _skyFailed = false;  // it did not build (logged once): no sky is drawn
     std::vector<ScenePointLight> _pointLights;  // the camera's chosen ones
     std::shared_ptr<Material> _defaultMaterial;
     GLuint _emptyVao = 0;
