@@ -6,6 +6,7 @@
 
 #include "features/social/room_players/room_players_launcher_view.hpp"
 #include "features/social/room_players/room_players_panel_view.hpp"
+#include "game_pilot_buttons.hpp"
 #include "game_room_composition.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -13,13 +14,6 @@ namespace {
 
 using Features::RoomPlayers::Client::UI::RoomPlayersLauncherView;
 using Features::RoomPlayers::Client::UI::RoomPlayersPanelView;
-
-Engine::Button* NamedButton(Ui::UiView& view, std::string_view name) {
-    for (auto* found : view.Object().GetComponentsInChildren<Engine::Button>(true)) {
-        if (found->Object().Name() == name) return found;
-    }
-    return nullptr;
-}
 
 // A row's toggle as drawn: its knob sits right when on.
 bool ToggleShowsOn(const Features::RoomPlayers::Client::UI::RoomPlayerRowParts& row) {

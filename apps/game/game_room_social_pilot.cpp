@@ -8,6 +8,7 @@
 #include "features/social/room_players/room_players_launcher_view.hpp"
 #include "features/social/room_players/room_players_panel_view.hpp"
 #include "game_input_pilot.hpp"
+#include "game_pilot_buttons.hpp"
 #include "game_room_composition.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -15,13 +16,6 @@ namespace {
 
 using Features::RoomPlayers::Client::UI::RoomPlayersLauncherView;
 using Features::RoomPlayers::Client::UI::RoomPlayersPanelView;
-
-Engine::Button* NamedButton(Ui::UiView& view, std::string_view name) {
-    for (auto* found : view.Object().GetComponentsInChildren<Engine::Button>(true)) {
-        if (found->Object().Name() == name) return found;
-    }
-    return nullptr;
-}
 
 RoomPlayersPanelView* OpenPanel(const Session::StoreScene::StoreScene& scene) {
     RoomPlayersPanelView* panel = nullptr;
