@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -196,8 +197,19 @@ TEST_F(ScoresOverTheStandinTest, ADaysScoresReachTheReleaseBoardsAndTheirPanelAn
 
     // The second day adds to the total; the best day stays; sent at the next attempt, 600 to 900 s later.
     _storeDay.Record = ZadEziStoreRevenue{2, 15'050, 27'599};
-    Play(901);
-    ASSERT_TRUE(SubmissionEnded());
+    // The stand-in answers in real time while the test's clock runs a second a frame, so a slow answer to the
+    // first attempt moves the next one later on this clock: played until it is in, at most 1,200 s.
+    const auto secondDaySent = [&] {
+        const auto& receipts = _controller->ScoreSubmission().Receipts();
+        return std::any_of(receipts.begin(), receipts.end(), [](const auto& r) { return r.Total == 275; });
+    };
+    for (int second = 0; second < 1200 && !secondDaySent(); ++second) {
+        Play(1);
+        if (!_controller->ScoreSubmission().Pending().IsCompleted()) {
+            ASSERT_TRUE(SubmissionEnded());
+        }
+    }
+    ASSERT_TRUE(secondDaySent()) << "failures " << _controller->ScoreSubmission().Failures();
     EXPECT_EQ(BoardScore(false), std::optional<std::int64_t>(150));
     EXPECT_EQ(BoardScore(true), std::optional<std::int64_t>(275));
 }
