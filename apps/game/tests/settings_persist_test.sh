@@ -27,6 +27,9 @@ fov=68 rate=30 master=100 music=100 sfx=100
 run() {
   local profile="$1" plan="$2"
   shift 2
+  # Emptied before the game starts: the background start truncates it only later, so the wait below would read the
+  # last run's lines.
+  : > "$work/run.out"
   PELLOWICK_SETTINGS_PILOT="$plan" "$game" --pwk-profile="$profile" "$@" > "$work/run.out" 2> "$work/run.err" &
   pids[run]=$!
   wait_for "$work/run.out" '^pellowick-game: settings pilot: set ' 150 || fail "the settings pilot did not play ($plan)"
