@@ -139,9 +139,12 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
     auto& cameraObject = root.CreateChild("ConstructionCamera");
     auto& camera = cameraObject.AddComponent<Engine::Camera>();
     camera.SetClearColor(ClearColor);
+    const auto previewFrame = Construction::World::StoreRoomArt::Create().PreviewFrame;
+    Construction::Scene::ConstructionSceneSettings settings;
+    settings.PreviewFrameMaterial = previewFrame;
     _modeScene = std::make_unique<Construction::Scene::ConstructionModeScene>(
         engine, ui, &root.GetTransform(), &camera, construction.Replica().get(), &catalog,
-        BuildableTemplates(engine, catalog), PlayerPorts(engine, players));
+        BuildableTemplates(engine, catalog), PlayerPorts(engine, players), std::move(settings));
     // The catalog, the placement controls and the HUD open on the scene's UI root (registered at once when the HUD
     // initialised it already, else by its Initialize).
     ui->AddCatalog(std::make_shared<Pellowick::Ui::UiViewCatalog>(
@@ -156,7 +159,7 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
     Construction::World::ConstructionWorldPresenter::Bindings world;
     world.Parent = _scene.Room.Buildings != nullptr ? &_scene.Room.Buildings->GetTransform() : &root.GetTransform();
     world.Templates = BuildableTemplates(engine, catalog);
-    world.PreviewFrameMaterial = Construction::World::StoreRoomArt::Create().PreviewFrame;
+    world.PreviewFrameMaterial = previewFrame;
     world.Presents = DrawnByTheWorldPresenter;
     _world->Bind(engine.Scenes().ActiveScene(), construction.Replica(), &catalog, std::move(world));
     _previewServices = construction.Runtime().Controller().PreviewServicesChanged().Subscribe(

@@ -13,7 +13,7 @@ namespace Quorvane::Pellowick::Construction::Scene {
 
 ConstructionModeScene::ConstructionModeScene(Engine::EngineInstance& engine, Pellowick::Ui::InGameUiRoot* ui,
                                              Engine::Transform* previewParent, Engine::Camera* camera,
-                                             const Client::ConstructionReplica* replica,
+                                             Client::ConstructionReplica* replica,
                                              Shared::BuildableCatalog* catalog, TemplateResolver templates,
                                              ConstructionPlayerPorts player, ConstructionSceneSettings settings)
     : _engine(engine),
@@ -24,7 +24,7 @@ ConstructionModeScene::ConstructionModeScene(Engine::EngineInstance& engine, Pel
       _catalog(catalog),
       _templates(std::move(templates)),
       _player(std::move(player)),
-      _settings(settings) {
+      _settings(std::move(settings)) {
     if (!ui) {
         throw Foundation::ArgumentNullError("ui");
     }
@@ -45,6 +45,7 @@ ConstructionModeScene::ConstructionModeScene(Engine::EngineInstance& engine, Pel
 
 ConstructionModeScene::~ConstructionModeScene() {
     DestroyPreview();
+    _areaOverlay.reset();
     _session.reset();
 }
 
@@ -128,6 +129,9 @@ void ConstructionModeScene::CreatePreview(const Shared::BuildableDefinition& def
     _preview = ConstructionPreviewCopy::Create(_engine, objectTemplate.get(), *_previewParent, name);
     if (!_preview.Root) {
         LogWarning("No scene template for the preview of " + definition.DefinitionId() + ".");
+    } else if (_settings.PreviewFrameMaterial) {
+        _previewServices = std::make_unique<World::ConstructionServiceOverlay>(
+            *_preview.Root, definition, _settings.CellSize, _settings.PreviewFrameMaterial);
     }
 }
 
@@ -139,11 +143,38 @@ void ConstructionModeScene::PosePreview(Mode::WorldPoint position, float yawDegr
     }
 }
 
-void ConstructionModeScene::ShowPreviewState(bool valid, Shared::FacilityAvailability /*own*/) {
+void ConstructionModeScene::ShowPreviewState(bool valid, Shared::FacilityAvailability own) {
     _preview.Tint(valid ? ValidPreviewTint : InvalidPreviewTint);
+    if (_previewServices) {
+        _previewServices->SetState(own, true);
+    }
 }
 
-void ConstructionModeScene::DestroyPreview() { _preview.Destroy(); }
+void ConstructionModeScene::DestroyPreview() {
+    _previewServices.reset();
+    _preview.Destroy();
+}
+
+void ConstructionModeScene::RefreshGroundPreview(bool visible, std::string_view areaId,
+                                                 std::string_view movingInstanceId) {
+    if (!visible) {
+        if (auto* root = GroundPreview()) {
+            root->SetActive(false);
+        }
+        return;
+    }
+    if (!_settings.PreviewFrameMaterial) {
+        return;
+    }
+    if (!_areaOverlay || !_areaOverlay->Root()) {
+        const auto& origin = _settings.GridOrigin;
+        _areaOverlay = std::make_unique<World::ConstructionAreaOverlay>(
+            _previewParent->Object(), Engine::Vec3(origin.X, origin.Y, origin.Z), _settings.CellSize, *_catalog,
+            _replica, _settings.PreviewFrameMaterial);
+    }
+    _areaOverlay->Refresh(std::string(areaId), std::string(movingInstanceId));
+    _areaOverlay->Root()->SetActive(true);
+}
 
 bool ConstructionModeScene::IsOverUi(Mode::ScreenPoint point) const { return _player.OverUi && _player.OverUi(point); }
 

@@ -4,7 +4,8 @@
 // camera replaces the main camera and hands back to it, the UI root's exclusive visibility session hides the other
 // screens, gameplay input of the player is blocked, occluders hide their renderers while the overhead camera is
 // up, the preview copy is made from the buildable's template (tinted green or red), and a tap finds the standing
-// building whose solid cells cover the ground point under it. What belongs to the player root comes in as ports.
+// building whose solid cells cover the ground point under it. The ground preview shows each area's free cells
+// and its protected passage, and the preview copy its service cells. What belongs to the player root comes in as ports.
 // The mode controller using it goes first (its destructor may still leave the mode through this scene).
 
 #include <functional>
@@ -17,6 +18,8 @@
 #include "features/construction/client/construction_replica.hpp"
 #include "features/construction/mode/construction_mode_controller.hpp"
 #include "features/construction/scene/construction_preview_copy.hpp"
+#include "features/construction/world/construction_area_overlay.hpp"
+#include "features/construction/world/construction_service_overlay.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 
 namespace Quorvane::Pellowick::Construction::Scene {
@@ -37,6 +40,8 @@ struct ConstructionPlayerPorts {
 struct ConstructionSceneSettings {
     Mode::WorldPoint GridOrigin;
     float CellSize = 0.5f;
+    // The ground preview's tiles and the preview's service cells are drawn with it; none draws neither.
+    std::shared_ptr<Engine::Material> PreviewFrameMaterial;
 };
 
 class ConstructionModeScene final : public Mode::IConstructionModeScene {
@@ -45,7 +50,7 @@ public:
     // until the mode takes it.
     ConstructionModeScene(Engine::EngineInstance& engine, Pellowick::Ui::InGameUiRoot* ui,
                           Engine::Transform* previewParent, Engine::Camera* camera,
-                          const Client::ConstructionReplica* replica, Shared::BuildableCatalog* catalog,
+                          Client::ConstructionReplica* replica, Shared::BuildableCatalog* catalog,
                           TemplateResolver templates, ConstructionPlayerPorts player,
                           ConstructionSceneSettings settings = {});
     ~ConstructionModeScene() override;
@@ -66,6 +71,8 @@ public:
     void PosePreview(Mode::WorldPoint position, float yawDegrees) override;
     void ShowPreviewState(bool valid, Shared::FacilityAvailability own) override;
     void DestroyPreview() override;
+    // The area overlay, made on first use while shown and hidden (not destroyed) otherwise.
+    void RefreshGroundPreview(bool visible, std::string_view areaId, std::string_view movingInstanceId) override;
     bool IsOverUi(Mode::ScreenPoint point) const override;
     std::optional<std::string> FindBuildingAt(Mode::ScreenPoint point) const override;
 
@@ -75,6 +82,10 @@ public:
     Engine::Camera& ConstructionCamera() const noexcept { return *_camera; }
     Engine::SceneObject* PreviewObject() const noexcept { return _preview.Root.Get(); }
     const ConstructionPreviewCopy& Preview() const noexcept { return _preview; }
+    // The ground preview's root ("Construction areas"), null before it was first shown.
+    Engine::SceneObject* GroundPreview() const noexcept { return _areaOverlay ? _areaOverlay->Root() : nullptr; }
+    // The preview copy's service cells, null without a preview or a material.
+    const World::ConstructionServiceOverlay* PreviewServices() const noexcept { return _previewServices.get(); }
     bool InputBlocked() const noexcept { return _inputBlocked; }
 
 private:
@@ -84,7 +95,7 @@ private:
     Pellowick::Ui::InGameUiRoot* _ui;
     Engine::Transform* _previewParent;
     Engine::Camera* _camera;
-    const Client::ConstructionReplica* _replica;
+    Client::ConstructionReplica* _replica;
     Shared::BuildableCatalog* _catalog;
     TemplateResolver _templates;
     ConstructionPlayerPorts _player;
@@ -94,6 +105,8 @@ private:
     bool _inputBlocked = false;
     std::optional<Mode::ConstructionCameraRig> _rig;
     ConstructionPreviewCopy _preview;
+    std::unique_ptr<World::ConstructionServiceOverlay> _previewServices;
+    std::unique_ptr<World::ConstructionAreaOverlay> _areaOverlay;
 };
 
 }  // namespace Quorvane::Pellowick::Construction::Scene

@@ -75,11 +75,13 @@ protected:
         _scene = std::make_unique<ConstructionModeScene>(_engine, _root, &_previewParent->GetTransform(),
                                                          _overheadCamera, &_replica, _catalog.get(),
                                                          [](const Shared::BuildableDefinition&) { return BoxTemplate(); },
-                                                         player);
+                                                         player, Settings());
         _mode = std::make_unique<Mode::ConstructionModeController>(_scene.get(), _catalog.get(), &_replica,
                                                                    &_gateway, nullptr, nullptr);
         _engine.Step(0.0);
     }
+
+    virtual ConstructionSceneSettings Settings() const { return {}; }
 
     std::shared_ptr<Shared::BuildableCatalog> _catalog = Shared::Testing::DefaultBuildableCatalog();
     Client::ConstructionReplica _replica;
@@ -223,6 +225,58 @@ TEST_F(ConstructionModeSceneTest, GhostsFollowOtherBuildersLivePreviews) {
     bridge.Removed.Raise("guest");
     EXPECT_EQ(ghosts.GhostOf("guest"), nullptr) << "a builder who disconnects takes the ghost along";
     EXPECT_EQ(ghosts.Count(), 0u);
+}
+
+// As the window composes it: with the preview frame's material the ground preview and the service cells draw.
+class ConstructionModeTest : public ConstructionModeSceneTest {
+protected:
+    ConstructionSceneSettings Settings() const override {
+        ConstructionSceneSettings settings;
+        settings.PreviewFrameMaterial =
+            std::make_shared<Engine::Material>(std::make_shared<Engine::Shader>("Unlit"), "Preview frame");
+        return settings;
+    }
+
+    static std::optional<Engine::Vec4> ColorOf(Engine::SceneObject& object) {
+        return object.GetComponent<Engine::MeshRenderer>()->InstanceMaterial()->GetColor(
+            Engine::Material::ColorProperty);
+    }
+};
+
+TEST_F(ConstructionModeTest, TheGroundPreviewShowsFreeCellsAndThePassage) {
+    EXPECT_EQ(_scene->GroundPreview(), nullptr) << "made on first use";
+    _mode->EnterMode();
+    auto* ground = _scene->GroundPreview();
+    ASSERT_NE(ground, nullptr);
+    EXPECT_TRUE(ground->ActiveSelf());
+    EXPECT_EQ(ground->Name(), "Construction areas");
+    auto* store = ground->FindChild("store.main");
+    ASSERT_NE(store, nullptr) << "the store's free cells";
+    EXPECT_EQ(ColorOf(*store), World::ConstructionAreaOverlay::StoreColor);
+    EXPECT_NE(ground->FindChild("store.main.outline"), nullptr);
+    auto* passage = ground->FindChild("store.main.passage");
+    ASSERT_NE(passage, nullptr) << "the protected passage";
+    EXPECT_EQ(ColorOf(*passage), World::ConstructionAreaOverlay::PassageColor);
+    const std::size_t areas = ground->ChildCount();
+
+    // A selection narrows the preview to its area, and the copy shows where a person stands to use it.
+    ASSERT_TRUE(_mode->SelectNew(Shelf));
+    _engine.Step(0.016);
+    ASSERT_NE(ground->FindChild("store.main"), nullptr);
+    EXPECT_LT(ground->ChildCount(), areas);
+    EXPECT_EQ(ColorOf(*ground->FindChild("store.main")), World::ConstructionAreaOverlay::SelectedColor);
+    const auto* services = _scene->PreviewServices();
+    ASSERT_NE(services, nullptr);
+    EXPECT_TRUE(services->Ground()->ActiveSelf()) << "in construction mode the service cells always show";
+
+    // The switch hides and shows it; leaving the mode hides it and the preview's cells go with the copy.
+    _mode->ToggleGroundPreview();
+    EXPECT_FALSE(ground->ActiveSelf());
+    _mode->ToggleGroundPreview();
+    EXPECT_TRUE(ground->ActiveSelf());
+    _mode->ExitMode();
+    EXPECT_FALSE(ground->ActiveSelf());
+    EXPECT_EQ(_scene->PreviewServices(), nullptr);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ constexpr std::int64_t MaximumDrawnCells = 200'000;
 
 ConstructionAreaOverlay::ConstructionAreaOverlay(Engine::SceneObject& parent, Engine::Vec3 origin, float cellSize,
                                                  Shared::BuildableCatalog& catalog,
-                                                 std::shared_ptr<Client::ConstructionReplica> replica,
+                                                 Client::ConstructionReplica* replica,
                                                  const std::shared_ptr<Engine::Material>& material)
-    : _catalog(catalog), _replica(std::move(replica)), _cellSize(cellSize) {
+    : _catalog(catalog), _replica(replica), _cellSize(cellSize) {
     if (material) {
         _material = material->Clone(material->Name() + " (Construction areas)");
         _material->SetRenderQueue(RenderQueue);

@@ -27,9 +27,10 @@ public:
     static constexpr Engine::Vec4 StoreColor{0.2F, 0.86F, 0.52F, 0.16F};
     static constexpr Engine::Vec4 PassageColor{1.0F, 0.27F, 0.2F, 0.25F};
 
-    // The root under `parent` at world position `origin`; the material is copied (render queue 3010).
+    // The root under `parent` at world position `origin`; the material is copied (render queue 3010). The replica
+    // (may be null: no buildings, the default expansion) outlives the overlay.
     ConstructionAreaOverlay(Engine::SceneObject& parent, Engine::Vec3 origin, float cellSize,
-                            Shared::BuildableCatalog& catalog, std::shared_ptr<Client::ConstructionReplica> replica,
+                            Shared::BuildableCatalog& catalog, Client::ConstructionReplica* replica,
                             const std::shared_ptr<Engine::Material>& material);
     ConstructionAreaOverlay(const ConstructionAreaOverlay&) = delete;
     ConstructionAreaOverlay& operator=(const ConstructionAreaOverlay&) = delete;
@@ -51,7 +52,7 @@ private:
     void Draw(const std::unordered_set<Shared::GridCell>& cells, const std::string& name, Engine::Vec4 color);
 
     Shared::BuildableCatalog& _catalog;
-    std::shared_ptr<Client::ConstructionReplica> _replica;
+    Client::ConstructionReplica* _replica;
     std::shared_ptr<Engine::Material> _material;
     float _cellSize;
     Engine::ObjectRef<Engine::SceneObject> _root;

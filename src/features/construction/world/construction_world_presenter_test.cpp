@@ -179,7 +179,7 @@ TEST_F(ConstructionWorldPresenterTest, AreaOverlayDrawsFreeCellsWithOutlines) {
     EXPECT_EQ(ConstructionAreaOverlay::CollectFreeCells(area, *catalog, replica->Instances(), "").size(), 2u);
 
     Apply({{"buildable.p", "buildable.decor.plant", GridPoseDto("stockroom.yard", 30, 0, 0)}});
-    ConstructionAreaOverlay overlay(*parent, Engine::Vec3(0.0F), 0.5F, *catalog, replica, art.PreviewFrame);
+    ConstructionAreaOverlay overlay(*parent, Engine::Vec3(0.0F), 0.5F, *catalog, replica.get(), art.PreviewFrame);
     overlay.Refresh("stockroom.yard", "");
     auto* root = overlay.Root();
     ASSERT_NE(root, nullptr);
