@@ -96,11 +96,24 @@ public:
         }
     }
 
-    void TryCapture() {
-        if (FlushCompletion && !HasPending() && Writer && Writer->IsClosed()) {
-            Requested = false;
-            Boundary->ReleaseCapture();
+    // Once saving has ended (disabled here, or the writer closed): no request stays raised, the boundary is let go,
+    // and a flush or rewrite that no captured write serves fails as cancelled. A rewrite whose capture already
+    // froze the session completes with its write.
+    void EndSaving(bool cancelFlushInFlight) {
+        Requested = false;
+        Boundary->ReleaseCapture();
+        if (FlushCompletion && (cancelFlushInFlight || !HasPending())) {
             CompleteFlush(Canceled("Saving has been disabled."));
+        }
+        if (RewriteCompletion && !RewriteFrozen) {
+            auto completion = std::exchange(RewriteCompletion, std::nullopt);
+            CompleteLater(std::move(*completion), Canceled("Saving has been disabled."));
+        }
+    }
+
+    void TryCapture() {
+        if (!HasPending() && Writer && Writer->IsClosed() && (FlushCompletion || RewriteCompletion || Requested)) {
+            EndSaving(false);
             return;
         }
         if (FlushCompletion && !FlushWriteStarted && !HasPending() && CanFinishFlushCapture &&
@@ -311,7 +324,11 @@ void CheckpointCoordinator::Tick(double elapsedSeconds) {
         return;
     }
     state.ObserveCompletion();
-    if (state.Suspended || state.SavingDisabled) {
+    if (state.SavingEnded()) {
+        state.TryCapture();  // a writer closed meanwhile still ends what waits for a capture
+        return;
+    }
+    if (state.Suspended) {
         return;
     }
     state.Elapsed += elapsedSeconds;
@@ -322,7 +339,7 @@ void CheckpointCoordinator::Tick(double elapsedSeconds) {
 }
 
 void CheckpointCoordinator::RequestCheckpoint() {
-    if (!_state->SavingDisabled) {
+    if (!_state->SavingEnded()) {
         _state->Requested = true;
     }
 }
@@ -359,12 +376,8 @@ Task<void> CheckpointCoordinator::FlushAsync(std::function<void()> afterCapture,
 Task<void> CheckpointCoordinator::DisableSavingAndDrainAsync() {
     auto& state = *_state;
     try {
-        state.Requested = false;
         state.SavingDisabled = true;
-        state.Boundary->ReleaseCapture();
-        if (state.FlushCompletion) {
-            state.CompleteFlush(Canceled("Saving has been disabled."));
-        }
+        state.EndSaving(true);
         if (!state.HasPending()) {
             return Foundation::Threading::CompletedTask();
         }
@@ -409,7 +422,7 @@ void CheckpointCoordinator::Dispose() {
     _state->Disposed = true;
 }
 
-bool CheckpointCoordinator::CanRewrite() const { return _state->Writer && _state->Rewrite && !_state->SavingDisabled; }
+bool CheckpointCoordinator::CanRewrite() const { return _state->Writer && _state->Rewrite && !_state->SavingEnded(); }
 
 Task<void> CheckpointCoordinator::RewriteAsync() {
     auto& state = *_state;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/foundation/threading/dispatcher.hpp"
 #include "content/persistence/storage/checkpoint_fixtures_for_tests.hpp"
 
@@ -208,6 +210,47 @@ TEST_F(CheckpointCoordinatorTest, AClosedWriterEndsSavingAndAFlushNotYetCaptured
     EXPECT_EQ(StoredRevision(), 0) << "nothing is captured once the writer is closed";
     EXPECT_TRUE(_reported.empty());
     EXPECT_TRUE(_coordinator.FlushAsync().IsCompletedSuccessfully());
+}
+
+// However saving ends, a rewrite is no longer offered, one asked for after the end is refused and one still waiting
+// for its capture fails as cancelled instead of waiting for ever.
+TEST_F(CheckpointCoordinatorTest, SavingThatEndsEndsARewriteNotYetCaptured) {
+    const struct {
+        const char* Name;
+        std::function<void(CheckpointCoordinator&, SaveCheckpointWriter&)> End;
+    } ends[] = {
+        {"writer closed", [](CheckpointCoordinator&, SaveCheckpointWriter& writer) { writer.Close(); }},
+        {"saving disabled",
+         [](CheckpointCoordinator& coordinator, SaveCheckpointWriter&) {
+             (void)coordinator.DisableSavingAndDrainAsync();
+         }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.Name);
+        Testing::CheckpointSlot slot;
+        slot.AtBoundary = false;
+        auto writer = slot.MakeWriter();
+        CheckpointCoordinator coordinator(
+            std::make_shared<DelegateCheckpointBoundary>([&slot] { return slot.AtBoundary.load(); }),
+            [] { return std::int64_t{1'000}; });
+        coordinator.BindWriter(writer);
+        coordinator.ConfigureRewrite([](Documents::SaveDocument document) { return std::optional(document); },
+                                     [] {}, [] {});
+        coordinator.Start();
+        auto waiting = coordinator.RewriteAsync();
+        coordinator.Tick(0.1);
+        end.End(coordinator, *writer);
+        slot.AtBoundary = true;
+        coordinator.Tick(20.0);
+        _dispatcher.RunPending();
+        EXPECT_TRUE(waiting.IsCanceled());
+        EXPECT_EQ(ErrorText(waiting), "Saving has been disabled.");
+        EXPECT_FALSE(coordinator.CanRewrite());
+        EXPECT_EQ(ErrorText(coordinator.RewriteAsync()),
+                  "Checkpoint rewrite is unavailable in the current lifecycle state.");
+        EXPECT_TRUE(coordinator.IsSavingDisabled());
+        EXPECT_FALSE(slot.Stored().has_value()) << "nothing is captured once saving ended";
+    }
 }
 
 TEST_F(CheckpointCoordinatorTest, DrainWaitsForTheWriteInFlightWithoutReportingIt) {
