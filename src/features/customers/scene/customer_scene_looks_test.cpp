@@ -61,15 +61,27 @@ TEST(CustomerSeasonalLooksTest, LooksShowFromTheStartHourByEachSeedsRollAndGoWhe
                 rig.Enter(customers.back());
             }
         }
+        // The street's passers-by, one of each roll, wear the same looks by the same rule.
+        const std::uint64_t passerSeeds[] = {pumpkin[0], ghost[0], plain[0]};
+        for (int i = 0; i < 3; ++i) {
+            rig.AddPedestrian("pedestrian." + std::to_string(i), passerSeeds[i], {2.0f * static_cast<float>(i), 0.0f, -12.0f});
+        }
         const auto looks = [&](const Shared::CustomerEntityStateDto& state) {
             const auto* view = rig.Root->FindView(state.EntityId);
             return std::pair{view->Pumpkin.IsAlive(), view->Ghost.IsAlive()};
+        };
+        const auto passerLooks = [&](int i) {
+            const auto walker = rig.Street->TryGetWalker("pedestrian." + std::to_string(i));
+            return walker ? std::pair{walker->Pumpkin != nullptr, walker->Ghost != nullptr} : std::pair{true, true};
         };
         rig.Root->SetSeasonalEvent("halloween-1", 14, 10, 20);
         rig.Root->SetSeasonalHour(13.0f);
         rig.Frame();
         for (const auto& state : customers) {
             EXPECT_EQ(looks(state), std::pair(false, false)) << "not before 14:00";
+        }
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(passerLooks(i), std::pair(false, false)) << "not on the street either, passer-by " << i;
         }
         rig.Root->SetSeasonalHour(14.0f);
         rig.Frame();
@@ -79,6 +91,9 @@ TEST(CustomerSeasonalLooksTest, LooksShowFromTheStartHourByEachSeedsRollAndGoWhe
             const bool isGhost = i >= 2 && i < 4 && ghosts;
             EXPECT_EQ(looks(customers[i]), std::pair(isPumpkin, isGhost));
         }
+        EXPECT_EQ(passerLooks(0), std::pair(true, false));
+        EXPECT_EQ(passerLooks(1), std::pair(false, ghosts));
+        EXPECT_EQ(passerLooks(2), std::pair(false, false));
         const auto* head = rig.Root->FindView(customers[0].EntityId)->Pumpkin.Get();
         ASSERT_NE(head, nullptr);
         EXPECT_NE(head->Pumpkin(), nullptr);

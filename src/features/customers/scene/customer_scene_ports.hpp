@@ -23,6 +23,7 @@
 #include "core/foundation/event.hpp"
 #include "engine/core/bounds.hpp"
 #include "engine/core/math.hpp"
+#include "features/customers/motion/client/customer_seasonal_look.hpp"
 #include "features/customers/shared/customer_entity_wire_contract.hpp"
 
 namespace Quorvane::Pellowick::Engine {
@@ -95,10 +96,7 @@ public:
 // The seasonal event's look: whether it shows at all, the pumpkin-head template, the ghost material (whose shader
 // has "_BaseMap", "_Opacity", "_Tint", "_ColorRetention" and "_RimStrength"; none means no ghosts) and the themed
 // lines of a pumpkin-headed customer (reason, hit count, recovery) or none.
-struct CustomerSeasonalProfile {
-    bool EventEnabled = true;
-    std::shared_ptr<const Engine::ObjectTemplate> HeadTemplate;
-    std::shared_ptr<Engine::Material> GhostMaterial;
+struct CustomerSeasonalProfile : SeasonalLookAssets {
     std::function<std::optional<std::vector<std::string>>(Shared::CustomerFeedbackReason reason, int hitCount,
                                                           bool recovery)>
         Resolve;

@@ -28,6 +28,11 @@ void CustomerPresentationSceneRoot::RefreshSeasonalAppearance() {
     if (_seasonal.Refresh(profile, profile != nullptr && profile->EventEnabled) && _bubbles) {
         _bubbles->InvalidateThemed(std::nullopt);
     }
+    // The street's passers-by wear the same looks by the same roll, so a pedestrian keeps its look as it comes in.
+    if (auto* street = _settings.StreetPopulation) {
+        street->SetSeasonalAppearance(_settings.SeasonalProfile, _seasonal.Active(), _seasonal.PumpkinPercent(),
+                                      _seasonal.GhostPercent());
+    }
     for (auto& [id, view] : _views) {
         RefreshSeasonalView(*view);
     }

@@ -5,8 +5,20 @@
 // and the street scene decide with this one rule from the character's seed.
 
 #include <cstdint>
+#include <memory>
+
+#include "engine/core/object_template.hpp"
+#include "engine/render/material.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
+
+// The look assets of a seasonal event, as the customers' and the street's scenes read them: whether the event
+// shows at all, the pumpkin-head template and the ghost material (none: no ghosts).
+struct SeasonalLookAssets {
+    bool EventEnabled = true;
+    std::shared_ptr<const Engine::ObjectTemplate> HeadTemplate;
+    std::shared_ptr<Engine::Material> GhostMaterial;
+};
 
 enum class CustomerSeasonalLook : std::uint8_t {
     None = 0,

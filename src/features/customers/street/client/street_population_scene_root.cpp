@@ -106,6 +106,63 @@ void StreetPopulationSceneRoot::Unbind() {
     _catalog.reset();
     _replica.reset();
     _snapshot = false;
+    _seasonalProfile.reset();
+    _seasonalActive = false;
+}
+
+void StreetPopulationSceneRoot::SetSeasonalAppearance(std::shared_ptr<const SeasonalLookAssets> profile, bool active,
+                                                      int pumpkinPercent, int ghostPercent) {
+    _seasonalProfile = std::move(profile);
+    _seasonalActive = active;
+    _pumpkinPercent = pumpkinPercent;
+    _ghostPercent = ghostPercent;
+    for (auto& [id, walker] : _walkers) {
+        RefreshSeasonalAppearance(walker);
+    }
+}
+
+void StreetPopulationSceneRoot::RefreshSeasonalAppearance(Walker& walker) {
+    auto* root = walker.Root.Get();
+    if (root == nullptr || !walker.HasState) {
+        return;
+    }
+    const SeasonalLookAssets* profile = _seasonalProfile.get();
+    const bool eventOn = _root.ActiveInHierarchy() && _seasonalActive && profile != nullptr && profile->EventEnabled;
+    static const std::shared_ptr<Engine::Material> noMaterial;
+    static const std::shared_ptr<const Engine::ObjectTemplate> noTemplate;
+    const auto& ghostMaterial = profile != nullptr ? profile->GhostMaterial : noMaterial;
+    const auto& headTemplate = profile != nullptr ? profile->HeadTemplate : noTemplate;
+    const auto look = CustomerSeasonalLookRule::Choose(walker.State.VisualSeed, eventOn, _pumpkinPercent,
+                                                       _ghostPercent, ghostMaterial != nullptr);
+    if (auto* ghost = walker.Ghost.Get();
+        ghost != nullptr && (look != CustomerSeasonalLook::Ghost || ghost->Template() != ghostMaterial)) {
+        ghost->DisposeAppearance();
+        ghost->Destroy();
+        walker.Ghost.Reset();
+    }
+    if (auto* pumpkin = walker.Pumpkin.Get();
+        pumpkin != nullptr && (look != CustomerSeasonalLook::PumpkinHead || walker.HeadPrefab != headTemplate)) {
+        pumpkin->DisposeAppearance();
+        pumpkin->Destroy();
+        walker.Pumpkin.Reset();
+        walker.HeadPrefab.reset();
+    }
+    if (look == CustomerSeasonalLook::None || (look == CustomerSeasonalLook::Ghost && walker.Ghost) ||
+        (look == CustomerSeasonalLook::PumpkinHead && walker.Pumpkin)) {
+        return;
+    }
+    const bool animate = _root.GetEngine().App().IsPlaying();  // grown or faded in while the game runs
+    if (look == CustomerSeasonalLook::PumpkinHead) {
+        auto& pumpkin = root->AddComponent<CustomerPumpkinHead>();
+        walker.HeadPrefab = headTemplate;
+        pumpkin.Initialize(headTemplate, walker.Animator.Get());
+        pumpkin.SetVisible(true, animate);
+        walker.Pumpkin = &pumpkin;
+    } else {
+        auto& ghost = root->AddComponent<CustomerGhostAppearance>();
+        ghost.Initialize(ghostMaterial, walker.Animator.Get(), animate);
+        walker.Ghost = &ghost;
+    }
 }
 
 void StreetPopulationSceneRoot::Forget(WalkerMap::iterator walker, bool destroy) {
@@ -219,6 +276,7 @@ void StreetPopulationSceneRoot::Tick(float seconds) {
         if (root == nullptr) {
             continue;
         }
+        RefreshSeasonalAppearance(walker);
         auto& transform = root->GetTransform();
         if (walker.Removed) {
             SetMoving(walker, false);
@@ -404,7 +462,8 @@ std::optional<StreetPopulationSceneRoot::WalkerView> StreetPopulationSceneRoot::
     }
     const auto& walker = found->second;
     return WalkerView{walker.Root.Get(), walker.Animator.Get(), walker.State.Copy(), walker.Age,
-                      walker.Offset,     walker.Removed,        walker.Moving};
+                      walker.Offset,     walker.Removed,        walker.Moving,       walker.Pumpkin.Get(),
+                      walker.Ghost.Get()};
 }
 
 std::int32_t StreetPopulationSceneRoot::ActivePedestrianCount() const noexcept {

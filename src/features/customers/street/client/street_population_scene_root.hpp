@@ -5,8 +5,10 @@
 // update), pose corrections blended in without jumps, and the street settings (portals, routes, tutorial
 // waiting spot, the three numbers the host's street world offers). A pedestrian who leaves the replica keeps
 // its figure, standing, until the figure is handed to the customer presentation (TryTakeAdmittedCharacter) or
-// no camera can see it any more (IsConcealed; on a device without any camera, on the next frame). Main thread
-// only.
+// no camera can see it any more (IsConcealed; on a device without any camera, on the next frame). During a
+// seasonal event (SetSeasonalAppearance, which the customer presentation passes on) each figure wears the look its
+// visual seed rolls by the customers' own rule, a pumpkin head or a ghost, kept when the figure becomes a customer.
+// Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +28,9 @@
 #include "core/foundation/event.hpp"
 #include "core/foundation/text.hpp"
 #include "engine/render/renderer.hpp"
+#include "features/customers/motion/client/customer_ghost_appearance.hpp"
+#include "features/customers/motion/client/customer_pumpkin_head.hpp"
+#include "features/customers/motion/client/customer_seasonal_look.hpp"
 #include "features/customers/street/client/street_population_replica.hpp"
 #include "features/customers/street/shared/street_population_wire.hpp"
 
@@ -91,6 +96,8 @@ public:
         Engine::Vec3 Offset{0.0f};
         bool Removed = false;
         bool Moving = false;
+        CustomerPumpkinHead* Pumpkin = nullptr;     // its seasonal pumpkin head, if it wears one
+        CustomerGhostAppearance* Ghost = nullptr;   // its ghost look, if it is one
     };
 
     StreetPopulationSceneRoot(Engine::SceneObject& root, StreetPopulationSceneSettings settings);
@@ -117,6 +124,13 @@ public:
     // Hands a removed, not interrupted pedestrian's figure of this seed over; the figure is not destroyed.
     bool TryTakeAdmittedCharacter(std::string_view id, std::uint64_t visualSeed, Engine::SceneObject*& root);
     std::optional<WalkerView> TryGetWalker(std::string_view id) const;
+
+    // The seasonal event's look for the street: the assets (none: no event), whether the looks show now, and the
+    // shares of pumpkin heads and of ghosts after them by the look roll. Refreshes every figure's look at once;
+    // each frame refreshes them again. Forgotten (looks off) by Unbind.
+    void SetSeasonalAppearance(std::shared_ptr<const SeasonalLookAssets> profile, bool active, int pumpkinPercent,
+                               int ghostPercent);
+    bool SeasonalActive() const noexcept { return _seasonalActive; }
     std::size_t WalkerCount() const noexcept { return _walkers.size(); }
 
     // True when no game camera could show a pedestrian standing at the point: every one of nine samples (heights
@@ -159,10 +173,15 @@ private:
         Engine::Vec3 Offset{0.0f};
         bool Removed = false;
         bool Moving = false;
+        Engine::ObjectRef<CustomerPumpkinHead> Pumpkin;
+        Engine::ObjectRef<CustomerGhostAppearance> Ghost;
+        std::shared_ptr<const Engine::ObjectTemplate> HeadPrefab;  // the template its pumpkin head was made from
     };
     using WalkerMap = std::map<std::string, Walker, Foundation::Text::Utf16OrdinalLess>;
 
     void Refresh();
+    // Puts on, keeps or takes off the walker's seasonal look as the settings choose it.
+    void RefreshSeasonalAppearance(Walker& walker);
     // The movement flag and, with an animator and controller, MoveX 0, MoveY 1 and IsMoving.
     static void SetMoving(Walker& walker, bool moving);
     void Forget(WalkerMap::iterator walker, bool destroy);
@@ -180,6 +199,10 @@ private:
     Foundation::Subscription _changed;
     Foundation::Subscription _snapshotApplied;
     bool _snapshot = false;
+    std::shared_ptr<const SeasonalLookAssets> _seasonalProfile;
+    bool _seasonalActive = false;
+    int _pumpkinPercent = 0;
+    int _ghostPercent = 0;
     Foundation::Event<const Shared::StreetPedestrianState&, Engine::SceneObject*, bool> _statePresented;
     Foundation::Event<const std::string&> _viewRemoved;
 };

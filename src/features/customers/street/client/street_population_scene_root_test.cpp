@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/animator.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/core/scene_manager.hpp"
@@ -15,6 +16,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "features/customers/motion/client/customer_seasonal_look.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace {
@@ -360,6 +362,119 @@ TEST_F(StreetPopulationSceneRootTest, TalkingAndInterruptedWalkersStandStill) {
     EXPECT_FALSE(root->TryTakeAdmittedCharacter("pedestrian.2", down.VisualSeed, figure));
     root->Tick(0.0f);
     EXPECT_EQ(root->WalkerCount(), 2u);
+}
+
+// A figure of one drawn part under a humanoid animator whose head bone is the "Head" child.
+class HumanoidStreetCatalog final : public IStreetCharacterCatalog {
+public:
+    void BuildCharacter(std::uint64_t, Engine::SceneObject& visual) override {
+        auto& animator = visual.AddComponent<Engine::Animation::Animator>();
+        animator.SetIsHuman(true);
+        auto& head = visual.CreateChild("Head");
+        head.GetTransform().SetLocalPosition({0.0f, 1.6f, 0.0f});
+        animator.SetBoneTransform(Engine::Animation::HumanBone::Head, &head);
+        visual.CreateChild("Body").AddComponent<Engine::MeshRenderer>().SetSharedMaterial(Clothes);
+    }
+    std::shared_ptr<const Engine::Animation::AnimatorController> LocomotionController() const override {
+        return nullptr;
+    }
+    std::shared_ptr<Engine::Material> Clothes =
+        std::make_shared<Engine::Material>(std::make_shared<Engine::Shader>("Pellowick/Lit"), "Clothes");
+};
+
+// The first visual seed from 1 up whose look roll lies in [from, to).
+std::uint64_t SeedRolling(int from, int to) {
+    for (std::uint64_t seed = 1;; ++seed) {
+        const int roll = CustomerSeasonalLookRule::SeasonalRoll(seed);
+        if (roll >= from && roll < to) {
+            return seed;
+        }
+    }
+}
+
+TEST_F(StreetPopulationSceneRootTest, PassersByWearTheSeasonalLookTheirSeedRolls) {
+    auto humanoids = std::make_shared<HumanoidStreetCatalog>();
+    catalog.reset();
+    root->Bind(humanoids, &presentation, replica);
+    // Pumpkin heads for rolls 0 to 29, ghosts for 30 to 49 (with a ghost material), nobody else.
+    const std::uint64_t seeds[] = {SeedRolling(0, 30), SeedRolling(30, 50), SeedRolling(50, 100)};
+    for (int i = 0; i < 3; ++i) {
+        auto state = Walker(i + 1);
+        state.VisualSeed = seeds[i];
+        replica->Apply(Event(state));
+    }
+    auto ghostly = std::make_shared<SeasonalLookAssets>();
+    ghostly->HeadTemplate = std::make_shared<Engine::ObjectTemplate>("pumpkin", [](Engine::SceneObject&) {});
+    ghostly->GhostMaterial =
+        std::make_shared<Engine::Material>(std::make_shared<Engine::Shader>("Pellowick/Ghost"), "Ghost");
+    auto noGhosts = std::make_shared<SeasonalLookAssets>(*ghostly);
+    noGhosts->GhostMaterial = nullptr;
+    auto disabled = std::make_shared<SeasonalLookAssets>(*ghostly);
+    disabled->EventEnabled = false;
+    auto otherHead = std::make_shared<SeasonalLookAssets>(*ghostly);
+    otherHead->HeadTemplate = std::make_shared<Engine::ObjectTemplate>("pumpkin.2", [](Engine::SceneObject&) {});
+
+    enum Look { None, Pumpkin, Ghost };
+    struct Case {
+        const char* Name;
+        std::shared_ptr<const SeasonalLookAssets> Profile;
+        bool Active;
+        Look Looks[3];
+    };
+    const Case cases[] = {
+        {"the event's looks show", ghostly, true, {Pumpkin, Ghost, None}},
+        {"a profile without a ghost material", noGhosts, true, {Pumpkin, None, None}},
+        {"the looks not showing yet", ghostly, false, {None, None, None}},
+        {"the profile's event switched off", disabled, true, {None, None, None}},
+        {"another head template", otherHead, true, {Pumpkin, Ghost, None}},
+        {"no profile", nullptr, true, {None, None, None}},
+    };
+    const Engine::ObjectTemplate* lastHead = nullptr;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        root->SetSeasonalAppearance(test.Profile, test.Active, 30, 20);
+        for (int i = 0; i < 3; ++i) {
+            const auto walker = root->TryGetWalker("pedestrian." + std::to_string(i + 1));
+            ASSERT_TRUE(walker.has_value());
+            EXPECT_EQ(walker->Pumpkin != nullptr, test.Looks[i] == Pumpkin) << "walker " << i + 1;
+            EXPECT_EQ(walker->Ghost != nullptr, test.Looks[i] == Ghost) << "walker " << i + 1;
+            auto* body = walker->Root->GetComponentInChildren<Engine::MeshRenderer>(true);
+            ASSERT_NE(body, nullptr);
+            const auto& material = body->SharedMaterials().at(0);
+            EXPECT_EQ(material->GetShader()->Name(), test.Looks[i] == Ghost ? "Pellowick/Ghost" : "Pellowick/Lit");
+            if (test.Looks[i] == Ghost) {
+                EXPECT_EQ(walker->Ghost->Template(), test.Profile->GhostMaterial);
+                EXPECT_EQ(body->Shadows(), Engine::ShadowMode::Off);
+            } else {
+                EXPECT_EQ(material, humanoids->Clothes) << "the plain figure has its own clothes back";
+            }
+            if (test.Looks[i] == Pumpkin) {
+                ASSERT_NE(walker->Pumpkin->Pumpkin(), nullptr);
+                EXPECT_TRUE(walker->Pumpkin->IsVisible());
+                if (lastHead != nullptr && lastHead != test.Profile->HeadTemplate.get()) {
+                    EXPECT_EQ(walker->Pumpkin->Pumpkin()->Name().find("pumpkin.2"), 0u)
+                        << "a new template puts on a new head: " << walker->Pumpkin->Pumpkin()->Name();
+                }
+                lastHead = test.Profile->HeadTemplate.get();
+            }
+        }
+    }
+    // The frames keep the looks as set; a passer-by admitted as a customer takes its head along.
+    root->SetSeasonalAppearance(ghostly, true, 30, 20);
+    Frames(3, 0.1f);
+    StepFrames(1);  // the looks taken off are gone
+    auto pumpkin = root->TryGetWalker("pedestrian.1");
+    ASSERT_TRUE(pumpkin && pumpkin->Pumpkin != nullptr);
+    auto* head = pumpkin->Pumpkin;
+    auto state = Walker(1);
+    state.VisualSeed = seeds[0];
+    replica->Apply(Event(state, true));
+    Engine::SceneObject* figure = nullptr;
+    ASSERT_TRUE(root->TryTakeAdmittedCharacter("pedestrian.1", seeds[0], figure));
+    EXPECT_EQ(figure->GetComponent<CustomerPumpkinHead>(), head);
+    // Unbinding puts the looks away with the figures and forgets the event.
+    root->Unbind();
+    EXPECT_FALSE(root->SeasonalActive());
 }
 
 }  // namespace
