@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Closing the host's window leaves the store in order (run under xvfb-run): a bot guest process serves at the
-# host's counter; 2 s after a sale the window's close button is pressed. The departure runs its stages (personal,
+# host's counter; 2 s after a sale, with the window given the focus (the store captures the mouse: the pointer is
+# held), the window's close button is pressed. The departure runs its stages (personal,
 # checkpoint, network, home) and ends Completed, its checkpoint holding that sale; the guest then loses the room; the
 # game ends cleanly. The same profile started again resumes from exactly that checkpoint. A second close while
 # the store is leaving quits at once.
-# Usage: close_saves_the_store_test.sh GAME WINDOW_CLOSER LOCAL_SESSION
+# Usage: close_saves_the_store_test.sh GAME WINDOW_CLOSER LOCAL_SESSION WINDOW_FOCUS
 set -uo pipefail
 game="$1"
 closer="$2"
 session="$3"
+focus="$4"
 logs=(host guest again)
 FAIL_OUT_LINES=20
 FAIL_ERR_LINES=5
@@ -35,6 +37,14 @@ pids[guest]=$!
 wait_for "$work/host.out" "$payments" 150 || fail "the host took no sale"
 sleep 2
 sold="$(grep -E "$payments" "$work/host.out" | tail -n 1 | sed -n 's/.* sales: \([0-9]*\) paid.*/\1/p')"
+"$focus" "${pids[host]}" > "$work/focus.log" 2>&1 || fail "the host window got no focus: $(cat "$work/focus.log")"
+# The closer sending no close says whether the pointer is held: the focus reaches the store within a few frames.
+for _ in $(seq 1 100); do
+  "$closer" Pellowick 30 0 > "$work/closer.log" 2>&1 || fail "the pointer could not be asked: $(cat "$work/closer.log")"
+  grep -q 'the pointer is captured' "$work/closer.log" && break
+  sleep 0.1
+done
+grep -q 'the pointer is captured' "$work/closer.log" || fail "the store did not capture the mouse: $(cat "$work/closer.log")"
 "$closer" Pellowick > "$work/closer.log" 2>&1 || fail "the close could not be sent: $(cat "$work/closer.log")"
 ended_cleanly host 30
 

@@ -1,6 +1,7 @@
 // Presses a window's close button on the test's X display, as a window manager does for the player: it sends the
 // window named by the argument the WM_DELETE_WINDOW message (COUNT times in a row: the player insisting), prints
-// "close sent" and ends.
+// "close sent" and ends. Before that it says whether a window holds the pointer (an active grab, as a game's
+// captured mouse takes it): "the pointer is captured" or "the pointer is free"; COUNT 0 only says that.
 // Usage: game-window-closer TITLE [SECONDS to wait for the window, default 30] [COUNT, default 1]
 
 #include <X11/Xlib.h>
@@ -29,6 +30,13 @@ int main(int argc, char** argv) {
         XCloseDisplay(display);
         return 1;
     }
+    // A grab of our own is refused while another client holds the pointer.
+    const int grab = XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask, GrabModeAsync,
+                                  GrabModeAsync, None, None, CurrentTime);
+    if (grab == GrabSuccess) {
+        XUngrabPointer(display, CurrentTime);
+    }
+    std::printf("the pointer is %s\n", grab == AlreadyGrabbed ? "captured" : "free");
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = target;
@@ -41,6 +49,8 @@ int main(int argc, char** argv) {
     }
     XSync(display, False);
     XCloseDisplay(display);
-    std::printf("close sent\n");
+    if (count > 0) {
+        std::printf("close sent\n");
+    }
     return 0;
 }
