@@ -342,9 +342,11 @@ public:
     std::function<std::optional<Features::Tutorial::Shared::TutorialMilestone>()> TutorialMilestones;
 
     // Social: filled by the social wiring while it lives. The store's replicated title (unset or none: not known,
-    // a title shown stays as it is) and how many room players are online (unset: none).
+    // a title shown stays as it is), how many room players are online (unset: none) and a player's display name
+    // (the room platform's, else its pose samples'; empty when neither is known; unset: none known).
     std::function<std::optional<std::string>()> StoreTitle;
     std::function<std::int32_t()> OnlinePlayers;
+    std::function<std::string(std::string_view playerId)> PlayerDisplayName;
 
     // Onboarding: filled by the onboarding wiring. Every device's onboarding replica while the wiring lives (null:
     // nothing introduced, never ready), and on the host from its ConfigureAuthority whether the first natural

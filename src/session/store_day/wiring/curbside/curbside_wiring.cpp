@@ -322,7 +322,7 @@ void CurbsideWiring::BindScene(StoreDaySceneContext& context) {
         return SubmitCurbside(request);
     };
     services.LocalId = [this] { return _session.LocalPlayerId(); };
-    services.Name = [](std::string_view playerId) { return playerId.empty() ? std::string() : std::string("队友"); };
+    services.Name = [this](std::string_view playerId) { return CarrierName(playerId); };
     // A picker's carton hangs on its figure, labelled with its name.
     services.BindEmployeeBox = [this](std::string_view employeeId, Engine::SceneObject* carton) {
         const auto& hang = _session.Services().HangPickerCarton;
@@ -347,6 +347,15 @@ void CurbsideWiring::BindScene(StoreDaySceneContext& context) {
 }
 
 void CurbsideWiring::UnbindScene() { UnbindCurbside(); }
+
+std::string CurbsideWiring::CarrierName(std::string_view playerId) const {
+    if (playerId.empty()) {
+        return {};
+    }
+    const auto& lookup = _session.Services().PlayerDisplayName;
+    auto name = lookup ? lookup(playerId) : std::string();
+    return name.empty() ? std::string(UnknownCarrier) : name;
+}
 
 void CurbsideWiring::UnbindCurbside() {
     _frames.Reset();

@@ -116,6 +116,10 @@ public:
     Features::Curbside::Client::CurbsideScene* Scene() const noexcept { return _scene.Get(); }
     Features::Curbside::Client::CurbsidePresentation* Presentation() const noexcept { return _presentation.get(); }
     bool CommandPending() const noexcept { return _commandPending; }
+    // How the order panel names the player carrying the carton: the room's display name of the player (the
+    // platform's, else the one its pose samples carry), "队友" while neither is known, "" for no player.
+    std::string CarrierName(std::string_view playerId) const;
+    static constexpr std::string_view UnknownCarrier = "队友";
 
 private:
     class CurbsideWorld;

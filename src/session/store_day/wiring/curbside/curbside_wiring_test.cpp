@@ -2,7 +2,8 @@
 // sees as the host has it, the units it needs kept off the customers' shelves, players near the car within 10 m,
 // the refusal a player far from the car gets and one action at a time, the claimed carton holding the day's
 // completion until the car has left; the car on the host's road; returned and salvaged boxes laid out at the
-// handover point; a departing car giving way to a moving lane car.
+// handover point; a departing car giving way to a moving lane car; the carrier named on the order panel by the
+// room's display name.
 
 #include "session/store_day/wiring/curbside/curbside_wiring.hpp"
 
@@ -13,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "features/curbside/scene/curbside_hud_view.hpp"
 #include "features/curbside/scene/curbside_kerb.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 #include "session/store_day/wiring/traffic/traffic_wiring.hpp"
 
@@ -75,7 +79,7 @@ struct Poses {
 
     void StandAt(float x, float y, float z) {
         const std::string pose = "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
-                                 ",\"z\":" + std::to_string(z) + "}";
+                                 ",\"z\":" + std::to_string(z) + ",\"n\":\"小林\"}";
         ASSERT_TRUE(Guest.Router().TrySetLatestClientEphemeral(
             Networking::Protocol::EphemeralMessage{"", ++Sequence, 1000, 2, pose}));
         ASSERT_TRUE(Room.StepUntil([&] {
@@ -89,8 +93,16 @@ struct Poses {
 };
 
 TEST(CurbsideWiringTest, ACarOnDayTwoReservesItsUnitsAndHoldsTheDayWhileItsCartonIsClaimed) {
-    Testing::StoreRoom room(CurbsideOptions());
+    auto options = CurbsideOptions();
+    options.ExtendScene = [](Engine::Scene scene) {
+        AddCurbside(scene);
+        Ui::UiSceneBuilders::BuildRoot(scene.CreateObject("UI"));
+    };
+    Testing::StoreRoom room(std::move(options));
     auto& host = room.AddHost();
+    auto* hostUi = host.Engine->Scenes().ActiveScene().FindLastComponent<Ui::InGameUiRoot>();
+    ASSERT_NE(hostUi, nullptr);
+    hostUi->Initialize({});
     auto& guest = room.AddGuest("guest1");
     room.StartHost();
     room.Join(guest);
@@ -173,6 +185,23 @@ TEST(CurbsideWiringTest, ACarOnDayTwoReservesItsUnitsAndHoldsTheDayWhileItsCarto
     EXPECT_EQ(refused.size(), 1u);
     EXPECT_TRUE(authority->BlocksSettlement());
     EXPECT_FALSE(wiring.World()->EmptyHands(guest.Name)) << "the carton's carrier";
+    // The host's order panel names the carrier as the room knows the guest.
+    const auto panelStatus = [&] {
+        Features::Curbside::Client::CurbsideHudView* panel = nullptr;
+        if (!hostUi->TryGet(panel) || !panel->IsOpen()) {
+            return std::string();
+        }
+        for (auto* label : panel->Object().GetComponentsInChildren<Engine::TextLabel>(false)) {
+            if (label->Object().Name() == "Status") {
+                return label->Text();
+            }
+        }
+        return std::string();
+    };
+    EXPECT_TRUE(room.StepUntil([&] {
+        host.Engine->Step(Testing::StoreRoom::FrameSeconds);
+        return panelStatus() == "小林 · 拣货中";
+    })) << panelStatus();
 
     // The day runs out with the claimed carton at the car: it waits for the car, and settles once it has gone.
     ASSERT_TRUE(room.StepUntil([&] {
@@ -286,6 +315,33 @@ TEST(CurbsideWiringTest, ADepartingCarGivesWayToAMovingLaneCar) {
         car.Speed = c.Speed;
         car.AirborneUntil = c.AirborneUntil;
         EXPECT_EQ(wiring.CanAdvanceCurbside(leaving, 1000), c.Advances);
+    }
+}
+
+TEST(CurbsideWiringTest, TheOrderPanelNamesTheCarrierByTheNameTheRoomKnows) {
+    Testing::StoreRoom room(CurbsideOptions());
+    auto& host = room.AddHost();
+    auto& guest = room.AddGuest("guest1");
+    room.StartHost();
+    room.Join(guest);
+    // The guest's player sends its name with its poses, as every player does.
+    ASSERT_TRUE(guest.Router().TrySetLatestClientEphemeral(
+        Networking::Protocol::EphemeralMessage{"", 1, 1000, 2, R"({"x":0,"y":0,"z":0,"n":"小林"})"}));
+    ASSERT_TRUE(room.StepUntil([&] {
+        return host.Router().FindAuthorityEphemeralState(guest.Name, 1000) != nullptr;
+    }));
+    const struct {
+        const char* Name;
+        std::string PlayerId;
+        std::string Shown;
+    } cases[] = {
+        {"a team-mate whose name the room knows", guest.Name, "小林"},
+        {"a player the room has no name for", "player.unseen", std::string(CurbsideWiring::UnknownCarrier)},
+        {"nobody carrying", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(host.Store->Curbside().CarrierName(c.PlayerId), c.Shown);
     }
 }
 

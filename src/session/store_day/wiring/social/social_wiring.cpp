@@ -81,12 +81,14 @@ SocialWiring::SocialWiring(StoreDayRuntimeSession& session)
         return static_cast<std::int32_t>(
             std::count_if(players.begin(), players.end(), [](const auto& player) { return player.IsOnline; }));
     };
+    services.PlayerDisplayName = [this](std::string_view playerId) { return ChatDisplayName(playerId); };
 }
 
 SocialWiring::~SocialWiring() {
     auto& services = _session.Services();
     services.StoreTitle = nullptr;
     services.OnlinePlayers = nullptr;
+    services.PlayerDisplayName = nullptr;
 }
 
 void SocialWiring::Configure(SocialWiringOptions options) {
