@@ -147,6 +147,25 @@ TEST_F(GameConstructionScreenshot, ConstructionModeWithAValidAndAnInvalidPreview
     Steps(10);
     ASSERT_EQ(PreviewTint(), Construction::Scene::ValidPreviewTint);
     SaveCaptured("game-construction-valid.png");
+    // The ground preview tints the selected area's free floor: switched off, the floor above the controls is
+    // drawn greyer in many places.
+    const auto shown = Frame();
+    mode.ToggleGroundPreview();
+    Steps(2);
+    const auto hidden = Frame();
+    SaveCaptured("game-construction-no-ground-preview.png");
+    mode.ToggleGroundPreview();
+    Steps(2);
+    int greener = 0;
+    for (int y = 40; y < 280; y += 4) {
+        for (int x = 160; x < 1060; x += 4) {
+            const std::uint8_t* on = Pixel(shown, x, y);
+            const std::uint8_t* off = Pixel(hidden, x, y);
+            greener += (on[1] - on[0]) - (off[1] - off[0]) > 12 ? 1 : 0;
+        }
+    }
+    std::printf("ground preview: %d of %d samples greener\n", greener, 60 * 225);
+    EXPECT_GT(greener, 60 * 225 / 10) << "the ground preview draws no tint on the floor";
     auto* placement = construction->Ui().ShownPlacement();
     ASSERT_NE(placement, nullptr);
     const auto texts = ExpectDrawn(placement->Object(), "placement");

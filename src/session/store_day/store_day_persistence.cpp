@@ -7,6 +7,9 @@
 #include "core/json/reader.hpp"
 #include "features/inventory/server/inventory_authority_runtime.hpp"
 #include "features/orders/shared/orders_json.hpp"
+#include "features/player/avatar/local_player_avatar.hpp"
+#include "features/player/root/player_feature_root.hpp"
+#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
@@ -82,6 +85,12 @@ void StoreDayRuntimeSession::RegisterSave(Persistence::Sections::SaveSectionRegi
 
 void StoreDayRuntimeSession::ConfigureStoreCheckpoint(StoreCheckpointModule& module) {
     _checkpoint = &module;
+    _requestAdCheckpoint = [this] {
+        if (_checkpoint != nullptr) {
+            _checkpoint->RequestCheckpoint();
+        }
+    };
+    _checkpointFailed = module.SaveFailed().Subscribe([this](std::exception_ptr error) { ReportCheckpointFailure(error); });
     module.ConfigureCaptureDrain(
         [this] {
             if (_server != nullptr) {
@@ -300,25 +309,34 @@ void StoreDayRuntimeSession::ReportCheckpointFailure(std::exception_ptr error) {
     }
 }
 
-void StoreDayRuntimeSession::ConfigureWorldFeedback(Audio::IAudioPlayback* audio,
-                                                    std::function<std::optional<Engine::Vec3>()> localPosition) {
-    _feedbackAudio = audio;
-    _localPosition = std::move(localPosition);
-}
-
 void StoreDayRuntimeSession::PlayWorldFeedback(std::string_view soundId, float x, float y, float z, float volume) {
-    if (!_client || !_client->IsReady() || _feedbackAudio == nullptr || !_localPosition) {
+    if (!_client || !_client->IsReady() || !_scene) {
         return;
     }
-    const auto position = _localPosition();
-    if (!position) {
+    // The bound scene's local player hears it, through the scene's UI root's audio (else the application's).
+    const auto scene = _scene->GameplayScene();
+    const auto* players = scene.FindLastComponent<Features::Player::Client::PlayerFeatureRoot>();
+    const auto* local = players != nullptr ? players->LocalPlayer() : nullptr;
+    if (local == nullptr) {
         return;
     }
-    const Engine::Vec3 offset = *position - Engine::Vec3{x, y, z};
+    Audio::IAudioPlayback* audio = nullptr;
+    if (const auto* ui = scene.FindLastComponent<Ui::InGameUiRoot>()) {
+        audio = ui->AudioPlayback();
+    }
+    if (audio == nullptr) {
+        if (const auto* bridge = Runtime::GameRuntimeBehaviour::Instance(_scene->EngineInstance())) {
+            audio = bridge->AudioPlayback();
+        }
+    }
+    if (audio == nullptr) {
+        return;
+    }
+    const Engine::Vec3 offset = local->GetTransform().Position() - Engine::Vec3{x, y, z};
     if (glm::dot(offset, offset) > WorldFeedbackMeters * WorldFeedbackMeters) {
         return;
     }
-    (void)_feedbackAudio->PlayLocal(
+    (void)audio->PlayLocal(
         Audio::AudioPlaybackRequest::Sfx3D(std::string(soundId), x, y, z, volume, 1.0f, WorldFeedbackMeters));
 }
 

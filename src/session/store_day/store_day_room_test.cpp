@@ -9,12 +9,14 @@
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "content/persistence/storage/atomic_local_save_store.hpp"
 #include "features/construction/shared/buildable_catalog_for_tests.hpp"
+#include "session/store_day/testing/listening_player_for_tests.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
 
 using Features::StoreDay::Shared::StoreDayPhase;
+using Testing::ListeningPlayer;
 using Testing::RegisteredSections;
 using Testing::StoreDevice;
 using Testing::StoreRoom;
@@ -174,12 +176,10 @@ public:
 };
 
 TEST(StoreDayRoomTest, WorldFeedbackPlaysWithinTwelveMetresOfTheLocalPlayer) {
-    StoreRoomOptions options;
-    options.BindScene = false;
-    StoreRoom room(options);
+    StoreRoom room;
     auto& host = room.AddHost();
     RecordingAudio audio;
-    host.Store->ConfigureWorldFeedback(&audio, [] { return std::optional(Engine::Vec3{0.0f, 0.0f, 0.0f}); });
+    ListeningPlayer listener(host.Engine->Scenes().ActiveScene(), audio, Engine::Vec3{0.0f, 0.0f, 0.0f});
     host.Store->PlayWorldFeedback("store.click", 12.0f, 0.0f, 0.0f, 0.5f);
     EXPECT_TRUE(audio.Played.empty()) << "the client is not ready yet";
     room.StartHost();

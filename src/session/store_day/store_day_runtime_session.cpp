@@ -531,6 +531,8 @@ void StoreDayRuntimeSession::Dispose() {
     _ordersAuthority = nullptr;
     _client.reset();
     _ordersClient.reset();
+    _checkpointFailed.Reset();
+    _requestAdCheckpoint = {};
     _checkpoint = nullptr;
     _server = nullptr;
     _router.reset();

@@ -218,9 +218,11 @@ public:
     // authorities before registering persistence.". Also writes back unchanged the restored optional sections no
     // running feature owns.
     void RegisterSave(Persistence::Sections::SaveSectionRegistry* registry);
-    // Connects the bounded capture drain; a store whose restore failed disables saving instead.
+    // Connects the bounded capture drain, hands the features that must be saved at once (an advert's reward, a
+    // personal change) the module's request and reports its failed writes (ReportCheckpointFailure); a store whose
+    // restore failed disables saving instead. The module outlives the session's use of it (until Dispose).
     void ConfigureStoreCheckpoint(StoreCheckpointModule& module);
-    void ConfigureRewardedAdsCheckpoint(std::function<void()> request) { _requestAdCheckpoint = std::move(request); }
+    // Host, once the checkpoint is configured: asks the module for a checkpoint at its next opportunity; else empty.
     const std::function<void()>& RewardedAdsCheckpoint() const noexcept { return _requestAdCheckpoint; }
     // A store checkpoint that could not be written: logged ("[Store] Checkpoint failed: " and the reason) and shown
     // to the player as an error tip (CheckpointFailedTip and the reason) while a scene is bound; off the main thread
@@ -262,8 +264,8 @@ public:
         std::string_view operation) const;
     // Host: the order sounds of a published commit.
     void HandleAuthorityAudio(const Networking::Protocol::CommitMessage& commit);
-    // A local positional sound, within 12 m of the local player.
-    void ConfigureWorldFeedback(Audio::IAudioPlayback* audio, std::function<std::optional<Engine::Vec3>()> localPosition);
+    // A local positional sound, within 12 m of the bound scene's local player (its player root's), played through the
+    // scene's UI root's audio, else the application's; nothing before the client is ready or without either.
     void PlayWorldFeedback(std::string_view soundId, float x, float y, float z, float volume);
     void SetLogger(std::shared_ptr<Engine::Logger> logger) { _logger = std::move(logger); }
     void LogWarning(std::string_view message) const;
@@ -502,14 +504,13 @@ private:
 
     StoreCheckpointModule* _checkpoint = nullptr;
     std::function<void()> _requestAdCheckpoint;
+    Foundation::Subscription _checkpointFailed;
     std::string _checkpointFailure;
     // A write that fails on its way out (a shutdown's last one) may report from its writer's thread: only logged.
     Foundation::Threading::MainThreadGuard _mainThread;
     bool _restoreFailed = false;
     std::vector<Persistence::Documents::SaveSection> _restoredOptionalSections;
 
-    Audio::IAudioPlayback* _feedbackAudio = nullptr;
-    std::function<std::optional<Engine::Vec3>()> _localPosition;
     std::shared_ptr<Engine::Logger> _logger;
     bool _disposed = false;
 };

@@ -17,9 +17,6 @@
 #include "features/claw/ui/claw_controls_view.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
-#include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
-#include "features/player/root/player_feature_root.hpp"
-#include "features/player/avatar/local_player_avatar.hpp"
 #include "features/inventory/scene/inventory_scene_binding.hpp"
 #include "features/progression/shared/business_operating_effects.hpp"
 #include "session/store_room/store_room_gifts.hpp"
@@ -468,22 +465,6 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
                                                                players->Root());
         }
     }
-    // The world's cues (a litter swept clean, a broom's hit, the dog's bark) play through the scene's audio (the
-    // UI root's, else the application's) near the local player, on every device that has audio.
-    Audio::IAudioPlayback* audio = nullptr;
-    if (auto* ui = scene.FindLastComponent<Ui::InGameUiRoot>()) {
-        audio = ui->AudioPlayback();
-    }
-    if (audio == nullptr) {
-        if (auto* bridge = Runtime::GameRuntimeBehaviour::Instance(engine)) {
-            audio = bridge->AudioPlayback();
-        }
-    }
-    store->ConfigureWorldFeedback(audio, [this]() -> std::optional<Engine::Vec3> {
-        auto* root = _sceneBound ? _scene.FindLastComponent<Features::Player::Client::PlayerFeatureRoot>() : nullptr;
-        auto* local = root != nullptr ? root->LocalPlayer() : nullptr;
-        return local != nullptr ? std::optional(local->GetTransform().Position()) : std::nullopt;
-    });
     _sceneBound = true;
 }
 
@@ -521,9 +502,6 @@ void StoreRoomDevice::Shutdown() {
     _interaction.reset();
     _scriptedPlayers.reset();
     _shelves.reset();
-    if (auto* store = Store(); store != nullptr && _sceneBound) {
-        store->ConfigureWorldFeedback(nullptr, {});  // the scene's audio and its players go with the scene
-    }
     if (auto* lamp = _phoneLamp.Get()) {
         lamp->SetRinging({});
     }

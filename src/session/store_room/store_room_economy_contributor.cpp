@@ -177,15 +177,6 @@ void EconomyRuntimeContributor::CollectRuntimeModules(Runtime::RuntimeCompositio
             _checkpoint->RequestCheckpoint();
         }
     };
-    // The features that must be saved at once (an advert's reward, a personal change) ask the module; a write that
-    // fails is logged and shown, and the next checkpoint tries again.
-    store->ConfigureRewardedAdsCheckpoint([checkpoint = std::weak_ptr(_checkpoint)] {
-        if (const auto module = checkpoint.lock()) {
-            module->RequestCheckpoint();
-        }
-    });
-    _dayChanges.push_back(
-        _checkpoint->SaveFailed().Subscribe([store](std::exception_ptr error) { store->ReportCheckpointFailure(error); }));
     auto& replica = *store->Replica();
     _dayChanges.push_back(replica.StoreDayOpened().Subscribe([dayChanged](const auto&) { dayChanged(); }));
     _dayChanges.push_back(replica.StoreDayClosed().Subscribe([dayChanged](const auto&) { dayChanged(); }));

@@ -123,12 +123,6 @@ public:
         device.Checkpoint = std::make_shared<StoreCheckpointModule>(
             [self] { return self->Store->CanCaptureCheckpoint(); }, [] { return std::int64_t{1'700'000'000'000}; },
             std::vector<std::string>{"runtime.multiplayer-router"}, _options.CheckpointSeconds);
-        // As the room's composition does: the features that must be saved at once ask the module.
-        device.Store->ConfigureRewardedAdsCheckpoint([module = std::weak_ptr(device.Checkpoint)] {
-            if (const auto checkpoint = module.lock()) {
-                checkpoint->RequestCheckpoint();
-            }
-        });
         auto options = std::make_shared<Runtime::RuntimeLaunchOptions>(
             Runtime::RuntimeLaunchOptions::CreateHost(HostId, "host-instance", "1.0.0", "1", "catalog-a"));
         device.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(

@@ -17,6 +17,7 @@
 #include "features/staff/guard_dog/view/store_dog_view.hpp"
 #include "presentation/audio/audio_services.hpp"
 #include "session/store_day/testing/begging_stall_room_for_tests.hpp"
+#include "session/store_day/testing/listening_player_for_tests.hpp"
 #include "session/store_day/wiring/employees/employees_wiring.hpp"
 #include "session/store_day/wiring/guard_dog/guard_dog_wiring_world.hpp"
 
@@ -333,7 +334,7 @@ TEST(GuardDogWiringTest, AShownDogThatStartsToBarkIsHeardWhereItStands) {
     room.StartHost();
     ASSERT_TRUE(room.StepUntil([&] { return host.IsReady(); }));
     RecordingFeedback heard;
-    host.Store->ConfigureWorldFeedback(&heard, [] { return std::optional(Engine::Vec3(0.0f)); });
+    Testing::ListeningPlayer listener(host.Engine->Scenes().ActiveScene(), heard, Engine::Vec3(0.0f));
     auto& dogs = host.Store->GuardDogs();
     host.Store->Employees().Replica()->Stage(RecordJson::Write(Roster(EmployeeRole::Security, false, false)))->Commit();
 
@@ -353,7 +354,6 @@ TEST(GuardDogWiringTest, AShownDogThatStartsToBarkIsHeardWhereItStands) {
     for (const auto& sound : heard.Played) {
         EXPECT_EQ(sound, GuardDogWiring::BarkSound);
     }
-    host.Store->ConfigureWorldFeedback(nullptr, {});
 }
 
 }  // namespace
