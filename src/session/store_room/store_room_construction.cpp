@@ -97,6 +97,7 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
     storeDay.MoveCheckoutStation = _checkoutStations.Move;
     storeDay.RemoveCheckoutStation = _checkoutStations.Remove;
     storeDay.MoveBeggingStall = _stallMove;
+    storeDay.ChangeDronePad = _dronePadMove;
     storeDay.RackSlots = [this] { return _hooks.RackSlots ? _hooks.RackSlots() : std::int32_t{9}; };
     _owned = std::make_shared<Construction::Session::ConstructionOwnedContent>(
         catalog, &inventory, ShelfFixtures(_content.Shelves), std::move(storeDay));

@@ -72,6 +72,9 @@ public:
     // Host, before ConfigureAuthority: the begging stalls' plan a stall's move or sale joins (refused while someone
     // is seated there). None: a stall moves and goes as any building.
     void SetStallMovePlan(Construction::Session::StoreDayOwnedContent::Plan plan) { _stallMove = std::move(plan); }
+    // Host, before ConfigureAuthority: the drones' plan a drone pad's move joins (refused while the pad's drone is
+    // out, carrying or changing). None: a pad moves as any building.
+    void SetDronePadPlan(Construction::Session::StoreDayOwnedContent::Plan plan) { _dronePadMove = std::move(plan); }
     // What construction asks the rest of the store. Host (before ConfigureAuthority): the store level's highest
     // expansion (unset: 0, none for sale), the licences the store owns (an expansion row's unlock id; unset: none),
     // whether the stockroom's yard is opened (unset: locked beyond the base stockroom), the box slots per rack
@@ -164,6 +167,7 @@ private:
     Features::Inventory::Server::InventoryAuthorityRuntime::StorageResolver _playerCartSlot;
     CheckoutStationPlans _checkoutStations;
     Construction::Session::StoreDayOwnedContent::Plan _stallMove;
+    Construction::Session::StoreDayOwnedContent::Plan _dronePadMove;
     StoreHooks _hooks;
     std::unique_ptr<Construction::Server::ConstructionAuthorityRuntime> _authority;
     Pellowick::Server::Entry::AuthorityServerEntry* _server = nullptr;

@@ -25,6 +25,7 @@
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/inventory/view/boxes/product_box_presentation.hpp"
 #include "features/customers/street/shared/street_population_wire.hpp"
+#include "features/staff/drones/shared/drone_wire.hpp"
 #include "features/staff/drones/view/drone_visual.hpp"
 #include "features/staff/scene/employee_actor_view.hpp"
 #include "features/staff/scene/employee_art.hpp"
@@ -235,6 +236,51 @@ TEST_F(StoreRoomDroneDogTest, TheGuestSwitchesTheStarterDroneOnAtItsPadAndItFlie
     }
     EXPECT_EQ(restored, stored);
     reopened->Host->Shutdown();
+}
+
+// The pad of a drone that is out with a box stays where it is: the guest's move is refused with the drone's reason,
+// and the same move goes through once the drone is back on its pad.
+TEST_F(StoreRoomDroneDogTest, APadStaysPutWhileItsDroneIsOutWithABox) {
+    Start(1);
+    Features::Drones::View::DronePadView* pad = nullptr;
+    ASSERT_TRUE(Until([&] {
+        pad = guestScene->Drones->Pad(StarterPad);
+        return pad != nullptr && hostScene->Drones->Pad(StarterPad) != nullptr;
+    }));
+    const auto drone = [this] { return room->Host->Store()->Drones().DroneReplica()->Capture(); };
+    const Vec3 home = pad->Home()->GetTransform().Position();
+    WalkTo({home.x - 1.6F, 0.0F, home.z});
+    ASSERT_TRUE(UseWithE([&] { return home; }, TargetOn(pad)));
+    ASSERT_TRUE(Until([&] { return drone().Enabled; })) << "the host switched its drone on";
+
+    Testing::PriceThePackagedProducts(*guest);
+    ASSERT_TRUE(Until([&] { return guest->Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()); }));
+    std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> cola;
+    ASSERT_TRUE(guest->Store()->Products()->TryGet("product.cola", cola));
+    ASSERT_TRUE(Until([&] {
+        return guest->Store()->OrdersClient()->TryPlace(Crypto::NewRandomHexId128(), "product.cola", 1,
+                                                       cola->UnitCostCents() * cola->UnitsPerBox());
+    }));
+    ASSERT_TRUE(Until([&] { return drone().Carrying; }, 120.0)) << "the drone took the delivered box";
+
+    auto& construction = guest->Construction();
+    std::vector<Construction::Client::ConstructionCommandResult> results;
+    auto listening = construction.Client()->Completed().Subscribe(
+        [&](const Construction::Client::ConstructionCommandResult& result) { results.push_back(result); });
+    const auto pose = construction.Replica()->TryGet(StarterPad)->Pose;
+    const auto revision = room->Host->Construction().Replica()->Revision();
+    construction.Client()->Move({"", Crypto::NewRandomHexId128(), StarterPad, pose});
+    ASSERT_TRUE(Until([&] { return results.size() == 1; }));
+    EXPECT_FALSE(results[0].Succeeded);
+    EXPECT_EQ(results[0].Detail, "请先暂停，等待无人机返回");
+    EXPECT_EQ(room->Host->Construction().Replica()->Revision(), revision) << "nothing was built or moved";
+
+    ASSERT_TRUE(Until([&] { return !drone().Carrying && Features::Drones::Shared::DroneWire::AtPad(drone()); },
+                      120.0))
+        << "the drone came home";
+    construction.Client()->Move({"", Crypto::NewRandomHexId128(), StarterPad, pose});
+    ASSERT_TRUE(Until([&] { return results.size() == 2; }));
+    EXPECT_TRUE(results[1].Succeeded) << results[1].Detail;
 }
 
 // A hired cashier's name plate shows to the guest's view in front of it, and hides once the guest turns away.

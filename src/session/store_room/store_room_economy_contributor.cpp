@@ -16,6 +16,7 @@
 #include "session/store_day/wiring/auto_purchase/auto_purchase_wiring.hpp"
 #include "session/store_day/wiring/begging/begging_wiring.hpp"
 #include "session/store_day/wiring/construction/construction_wiring.hpp"
+#include "session/store_day/wiring/drone/drone_wiring.hpp"
 #include "session/store_day/wiring/gifts/gifts_wiring.hpp"
 #include "session/store_day/wiring/handcart/handcart_wiring.hpp"
 #include "session/store_day/wiring/licence/licence_wiring.hpp"
@@ -153,6 +154,8 @@ void EconomyRuntimeContributor::CollectRuntimeModules(Runtime::RuntimeCompositio
         },
         [facilities](std::string_view stallId) { return facilities->StallUsable(stallId); });
     _construction->SetStallMovePlan([store](std::string_view id) { return store->Begging().PlanMoveBeggingStall(id); });
+    // A drone pad stays put while its drone is away from it or carries a box.
+    _construction->SetDronePadPlan([store](std::string_view id) { return store->Drones().PlanChangeDronePad(id); });
     _saves = std::make_shared<Persistence::Sections::SaveSectionRegistry>();
     _released = false;
     if (role != StoreRuntimeRole::Host) {
