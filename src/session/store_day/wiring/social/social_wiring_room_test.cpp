@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/error_message_for_tests.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/social/gm/gm_build_options.hpp"
 #include "features/social/gm/ui/gm_panel_view.hpp"
@@ -18,6 +19,7 @@
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "presentation/ui/ui_tip_queue_view.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
+#include "session/store_day/wiring/event_day/event_day_wiring.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -254,6 +256,60 @@ TEST(SocialRoomTest, TheStoreSceneBindsTheGmToolsOnItsUiRoot) {
     }
     host.Store->UnbindScene();
     EXPECT_EQ(social.GmPanel(), nullptr);
+}
+
+// The GM panel of the host's scene schedules special events: "开始万圣节" reaches the host, which runs the event, and
+// the panel's status line names it; "停止当前事件" ends it there. On a guest the same actions explain they are the
+// host's.
+TEST(SocialRoomTest, TheGmPanelStartsAndStopsASpecialEventOnTheHostAndNamesIt) {
+    if (!Features::Social::Gm::BuildAllowsDevelopmentActions()) {
+        GTEST_SKIP() << "the GM panel runs actions only in builds with development actions";
+    }
+    StoreRoom room(SceneWithUi());
+    auto& host = room.AddHost();
+    auto& guest = room.AddGuest("guest1");
+    BindScene(guest, room.Options());
+    room.StartHost();
+    room.Join(guest);
+    room.PriceAndOpen(host);
+    host.Store->TickPresentation(0.05);
+    guest.Store->TickPresentation(0.05);
+    auto* controller = host.Store->Social().GmPanel()->Controller();
+    auto* registry = controller->Registry();
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(controller->SpecialStatusLabel(), "当前事件：空闲");
+    std::shared_ptr<const Features::Social::Gm::GmAction> onGuest;
+    for (const auto& entry : guest.Store->Social().GmPanel()->Controller()->Registry()->GetActions()) {
+        onGuest = entry->Id() == "special.start.halloween" ? entry : onGuest;
+    }
+    ASSERT_NE(onGuest, nullptr);
+    EXPECT_EQ(onGuest->UnavailableReason(), "仅房主可调度特殊事件。");
+
+    // Runs a GM action of the host's panel once the room is settled: its failure text, empty on success.
+    const auto run = [&](std::string_view id) {
+        std::string failure = "not finished";
+        EXPECT_TRUE(room.StepUntil([&] { return room.Settled(); }));
+        auto task = registry->ExecuteAsync(id);
+        room.StepUntil([&] {
+            host.Engine->Step(Testing::StoreRoom::FrameSeconds);  // the panel waits on the scene's dispatcher
+            return task.IsCompleted();
+        });
+        if (task.IsCompleted()) {
+            failure = Foundation::Testing::MessageOf([&] { task.Result(); });
+        }
+        return failure;
+    };
+    const auto state = [&] { return host.Store->SpecialEvents().Authority()->Capture(); };
+    ASSERT_EQ(run("special.start.halloween"), "");
+    ASSERT_EQ(state().Phase, Features::SpecialEvents::Shared::SpecialEventPhase::Active);
+    EXPECT_EQ(state().EventId, "special.halloween");
+    EXPECT_EQ(controller->SpecialStatusLabel(), state().DisplayName() + " · 运行中 · " + state().RunId);
+    EXPECT_EQ(run("special.start.halloween"), "已有事件运行或收尾中。");
+
+    ASSERT_EQ(run("special.stop"), "");
+    EXPECT_NE(state().Phase, Features::SpecialEvents::Shared::SpecialEventPhase::Active) << "the host ended it";
+    EXPECT_EQ(controller->SpecialStatusLabel().find("运行中"), std::string::npos) << controller->SpecialStatusLabel();
+    guest.Store->UnbindScene();
 }
 
 // Sends one chat line from the device as the panel would.
