@@ -142,6 +142,8 @@ int RunZadEziSessionProcess(const ZadEziSessionArguments& given) {
         settings.BuildVersion = BuildVersion;
         settings.AssetCatalogVersion = AssetCatalogVersion;
         settings.RestoreCheckpoint = arguments.Restore;
+        // A room through the platform vouches for its members' ids, as the window's platform rooms do.
+        settings.IdentitiesVerified = host;
         if (host) {
             settings.SaveDirectory = arguments.SaveDirectory.empty() ? NewSaveDirectory()
                                                                      : std::filesystem::path(arguments.SaveDirectory);

@@ -91,6 +91,8 @@ public:
     std::function<bool(std::string_view)> ManagementCheck() const;
     // The oldest committed kick not yet carried out.
     bool TryDequeueKick(std::string& playerId);
+    // The room's transport vouches for player ids (the verification test given says so).
+    bool IdentitiesVerified() const { return Verified(); }
 
     // Once per host simulation step: while identities are not verified, withdraws (one system plan at a time)
     // the selling right of sellers who are no longer in the room or are in it under another join.
