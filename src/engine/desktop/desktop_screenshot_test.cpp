@@ -624,5 +624,87 @@ TEST_F(DesktopScreenshot, TheRenderSunAmbientAndFogChangeTheDrawnScene) {
     EXPECT_LT(red.b, 0.3f);
 }
 
+// A ghost material of `colour` at `opacity` (tint white, full colour, no rim).
+std::shared_ptr<Material> GhostOf(RenderPipeline& pipeline, Vec4 colour, float opacity) {
+    auto material = std::make_shared<Material>(pipeline.Shaders().Find("Pellowick/Ghost"), "Ghost");
+    material->SetColor("_BaseColor", colour);
+    material->SetFloat("_Opacity", opacity);
+    material->SetColor("_Tint", Vec4(1.0f));
+    material->SetFloat("_ColorRetention", 1.0f);
+    material->SetFloat("_RimStrength", 0.0f);
+    material->SetRenderQueue(3000);
+    return material;
+}
+
+TEST_F(DesktopScreenshot, GhostsDrawTranslucentOverTheOpaqueSceneFarthestFirst) {
+    _scene.Box->GetComponent<MeshRenderer>()->SetEnabled(false);
+    _scene.Panel->SetActive(false);
+    auto& pipeline = _backend->Pipeline();
+    const auto& eye = _scene.MainCamera->GetTransform();
+    const auto ahead = [&](float metres) { return eye.Position() + eye.Forward() * metres; };
+    const auto place = [&](const char* name, float metres, Vec3 size, std::shared_ptr<Material> material) {
+        SceneObject& object = _engine->CreateObject(name);
+        object.GetTransform().SetPosition(ahead(metres));
+        object.GetTransform().SetRotation(eye.Rotation());
+        auto& renderer = object.AddComponent<MeshRenderer>();
+        renderer.SetSharedMesh(Mesh::Box(size));
+        renderer.SetSharedMaterial(std::move(material));
+        return &renderer;
+    };
+    auto wallColour = std::make_shared<Material>(pipeline.Shaders().Find("Pellowick/Lit"), "Wall");
+    wallColour->SetColor(Material::ColorProperty, {0.9f, 0.1f, 0.1f, 1.0f});
+    place("Wall", 6.0f, {3.0f, 3.0f, 0.1f}, wallColour);
+    // Met first but nearer: drawn after the blue one behind it all the same.
+    auto* green = place("Green Ghost", 3.0f, {0.4f, 0.4f, 0.05f}, GhostOf(pipeline, {0.1f, 1.0f, 0.1f, 1.0f}, 0.5f));
+    auto* blue = place("Blue Ghost", 4.0f, {1.0f, 1.0f, 0.05f}, GhostOf(pipeline, {0.1f, 0.1f, 1.0f, 1.0f}, 0.5f));
+    const int width = _backend->Width();
+    const int height = _backend->Height();
+    // A pixel of the blue ghost's upper part (only it lies over the wall there), the middle of the view (the green
+    // one lies over both) and a pixel of the wall just above the middle.
+    const auto colourAt = [&](const std::vector<std::uint8_t>& frame, Vec3 world) {
+        const auto point = _scene.MainCamera->WorldToScreenPoint(world, static_cast<float>(width), static_cast<float>(height));
+        EXPECT_TRUE(point);
+        const std::size_t at = (static_cast<std::size_t>(height - 1 - static_cast<int>(point->y)) * width +
+                                static_cast<std::size_t>(point->x)) * 4;
+        return Vec3(frame[at], frame[at + 1], frame[at + 2]) / 255.0f;
+    };
+    const Vec3 blueOnly = ahead(4.0f) + eye.Up() * 0.35f;
+    const Vec3 middle = ahead(6.0f);
+    const Vec3 onTheWall = ahead(8.0f) + eye.Up() * 0.2f;
+
+    green->SetEnabled(false);
+    blue->SetEnabled(false);
+    const auto bare = Frame();
+    const Vec3 wall = colourAt(bare, blueOnly);
+    const Vec3 wallAbove = colourAt(bare, onTheWall);
+    blue->SetEnabled(true);
+    const auto overWall = Frame();
+    EXPECT_EQ(_backend->Renderer().LastFrame().Translucent, 1);
+    const Vec3 blended = colourAt(overWall, blueOnly);
+    blue->SharedMaterials()[0]->SetFloat("_Opacity", 1.0f);
+    const Vec3 opaque = colourAt(Frame(), blueOnly);
+    blue->SharedMaterials()[0]->SetFloat("_Opacity", 0.5f);
+    EXPECT_GT(wall.r, wall.b + 0.3f) << "the red wall";
+    EXPECT_GT(opaque.b, opaque.r + 0.3f) << "the ghost at full opacity hides it";
+    EXPECT_GT(blended.b, wall.b + 0.15f) << "the ghost is drawn over the wall";
+    EXPECT_GT(blended.r, opaque.r + 0.15f) << "and the wall shows through it";
+
+    green->SetEnabled(true);
+    const auto both = Frame();
+    Save(both, "desktop-ghosts.png");
+    EXPECT_EQ(_backend->Renderer().LastFrame().Translucent, 2);
+    const Vec3 layered = colourAt(both, middle);
+    EXPECT_GT(layered.g, layered.b + 0.05f) << "the nearer ghost is blended last, over the farther one";
+    EXPECT_GT(layered.b, blended.b * 0.3f) << "the farther one shows through the nearer";
+
+    // Behind the wall a ghost is hidden by it (the depth test holds in the translucent pass).
+    green->SetEnabled(false);
+    blue->GetTransform().SetPosition(ahead(8.0f));
+    const Vec3 hidden = colourAt(Frame(), onTheWall);
+    EXPECT_NEAR(hidden.b, wallAbove.b, 0.02f);
+    EXPECT_NEAR(hidden.r, wallAbove.r, 0.02f);
+    EXPECT_GT(wallAbove.r, wallAbove.b + 0.3f) << "the point is on the wall";
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Engine::Desktop

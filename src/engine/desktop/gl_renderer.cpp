@@ -147,6 +147,7 @@ GlRenderer::GlRenderer(RenderPipeline& pipeline) : _pipeline(pipeline), _context
     _defaultMaterial = std::make_shared<Material>(_pipeline.Shaders().Register(Shaders::LitName), "Default");
     _defaultMaterial->SetColor(Material::ColorProperty, DefaultMaterialColor);
     _pipeline.Shaders().Register(Shaders::UnlitName);
+    _pipeline.Shaders().Register(Shaders::GhostName);
     _pipeline.Shaders().Register(Rendering::ComicOutlineFeature::ShaderName);
 }
 
@@ -175,6 +176,7 @@ GlRenderer::~GlRenderer() {
     glDeleteProgram(_outlineComposite.Id);
     glDeleteProgram(_highlight.Id);
     glDeleteProgram(_sky.Id);
+    glDeleteProgram(_ghost.Id);
 }
 
 void GlRenderer::DrawSky(const SceneSky& sky, const CameraPass& pass) {

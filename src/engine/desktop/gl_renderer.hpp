@@ -12,7 +12,10 @@
 // When the ink outline is the last draw into the screen's colour, it is drawn
 // during that copy instead (one full-screen pass fewer).
 // Highlight materials (mask, fills, interior) draw with their own programs; a
-// mesh without a material draws lit in DefaultMaterialColor.
+// mesh without a material draws lit in DefaultMaterialColor. Ghost materials
+// (Shaders::GhostName, of mesh and skinned renderers alike) are the translucent
+// pass: after all opaque geometry, farthest first, blended over it with the
+// depth test on and depth and normal writes off.
 // Skinned renderers are skinned on the CPU once a frame into a stream buffer
 // (world space) and then draw like mesh renderers.
 // Mesh renderers go through a DrawList per camera: off-screen ones are culled,
@@ -82,6 +85,7 @@ public:
         std::int32_t Passes = 0;
         std::int32_t Instances = 0;  // mesh copies drawn by the batches
         std::int32_t Culled = 0;     // mesh renderers left out as off screen
+        std::int32_t Translucent = 0;  // draws of the translucent pass
     };
     const Stats& LastFrame() const noexcept { return _stats; }
 
@@ -138,6 +142,15 @@ private:
         GLuint Texture = 0;
         std::uint32_t Instance = 0;
     };
+    // A draw of the translucent pass: one submesh with a ghost material, as one instance.
+    struct TranslucentDraw {
+        const GpuMesh* Mesh = nullptr;
+        std::pair<std::uint32_t, std::uint32_t> Range;
+        const Engine::Material* Material = nullptr;
+        GLuint Texture = 0;  // its "_BaseMap"
+        std::uint32_t Instance = 0;
+        float Distance = 0.0f;  // from the camera, for the order back to front
+    };
     // A batch's uploaded geometry and main texture.
     struct BatchGpu {
         const GpuMesh* Mesh = nullptr;
@@ -171,6 +184,12 @@ private:
     // Draws one camera's mesh renderers and skinned renderers.
     void DrawScene(const Camera& camera, const CameraPass& pass, std::span<MeshRenderer* const> renderers,
                    std::span<SkinnedMeshRenderer* const> skinned);
+    // Keeps a ghost-material draw for the translucent pass, its instance appended (model, "_BaseColor").
+    void AddTranslucent(const GpuMesh* mesh, std::pair<std::uint32_t, std::uint32_t> range, const Material& material,
+                        const Mat4& model, float distance);
+    // Draws the kept translucent draws back to front over the camera's opaque scene; compiles the ghost program
+    // first (a failure is logged once and the ghosts are left out).
+    void DrawTranslucent(const CameraPass& pass, Vec3 eye);
     // Draws the sky over the whole of the bound target, before the camera's scene; compiles its program first.
     void DrawSky(const SceneSky& sky, const CameraPass& pass);
     void DrawFullScreen(const Material& material, const Target& target, const class Camera& camera);
@@ -202,6 +221,9 @@ private:
         const Engine::Camera* Camera = nullptr;
     } _finalOutline;
     Program _highlight;
+    Program _ghost;             // compiled on the first frame with a translucent draw
+    bool _ghostFailed = false;  // it did not build (logged once): no ghost is drawn
+    std::vector<TranslucentDraw> _translucent;
     Program _sky;             // compiled on the first frame with a sky
     bool _skyFailed = false;  // it did not build (logged once): no sky is drawn
     std::vector<ScenePointLight> _pointLights;  // the camera's chosen ones

@@ -1,4 +1,5 @@
-// The scene part of a camera's frame: the draw list's instanced batches, skinned renderers and single draws.
+// The scene part of a camera's frame: the draw list's instanced batches, skinned renderers and single draws, then
+// the translucent pass.
 
 #include "engine/desktop/gl_renderer.hpp"
 
@@ -9,8 +10,10 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "engine/core/log.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/desktop/scene_light.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/material.hpp"
@@ -31,6 +34,11 @@ constexpr GLuint NormalMatrixAttribute = 7;
 constexpr GLuint ColorAttribute = 10;
 
 const void* Offset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
+bool IsGhost(const Material& material) { return material.GetShader()->Name() == Shaders::GhostName; }
+
+constexpr std::string_view BaseColor = "_BaseColor";
+constexpr std::string_view BaseMap = "_BaseMap";
 
 }  // namespace
 
@@ -195,8 +203,15 @@ void GlRenderer::DrawScene(const Camera& camera, const CameraPass& pass, std::sp
     for (const DrawInstance& instance : _drawList.Instances()) {
         AppendInstance(instance.Model, instance.Color);
     }
+    const Vec3 eye = camera.GetTransform().Position();
+    _translucent.clear();
     for (const DrawSingle& single : _drawList.Singles()) {
-        UploadGeometry(single.Geometry);
+        const GpuMesh* mesh = UploadGeometry(single.Geometry);
+        if (mesh != nullptr && IsGhost(*single.Material) &&
+            static_cast<std::size_t>(single.SubMesh) < mesh->SubMeshes.size()) {
+            AddTranslucent(mesh, mesh->SubMeshes[static_cast<std::size_t>(single.SubMesh)], *single.Material,
+                           single.Model, glm::length(Vec3(single.Model[3]) - eye));
+        }
     }
     _skinDraws.clear();
     const std::uint32_t mask = camera.CullingMask();
@@ -216,9 +231,15 @@ void GlRenderer::DrawScene(const Camera& camera, const CameraPass& pass, std::sp
             if (material == nullptr) {
                 material = _defaultMaterial.get();
             }
+            const auto range = mesh->SubMeshes[std::min(i, mesh->SubMeshes.size() - 1)];
+            if (IsGhost(*material)) {
+                const Transform& placed = renderer->RootBone() != nullptr ? *renderer->RootBone() : renderer->GetTransform();
+                AddTranslucent(mesh, range, *material, Mat4(1.0f), glm::length(placed.Position() - eye));
+                continue;
+            }
             SkinDraw draw;
             draw.Mesh = mesh;
-            draw.Range = mesh->SubMeshes[std::min(i, mesh->SubMeshes.size() - 1)];
+            draw.Range = range;
             draw.Material = material;
             const std::string& shader = material->GetShader()->Name();
             draw.Batched = shader == Shaders::LitName || shader == Shaders::UnlitName;
@@ -294,6 +315,9 @@ void GlRenderer::DrawScene(const Camera& camera, const CameraPass& pass, std::sp
         }
     }
     for (const DrawSingle& single : _drawList.Singles()) {
+        if (IsGhost(*single.Material)) {
+            continue;  // drawn in the translucent pass
+        }
         auto found = _geometry.find(single.Geometry);
         if (found == _geometry.end() || static_cast<std::size_t>(single.SubMesh) >= found->second.SubMeshes.size()) {
             continue;
@@ -305,8 +329,84 @@ void GlRenderer::DrawScene(const Camera& camera, const CameraPass& pass, std::sp
             ++_stats.DrawCalls;
         }
     }
+    if (!_translucent.empty()) {
+        DrawTranslucent(pass, eye);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
+}
+
+void GlRenderer::AddTranslucent(const GpuMesh* mesh, std::pair<std::uint32_t, std::uint32_t> range,
+                                const Material& material, const Mat4& model, float distance) {
+    TranslucentDraw draw;
+    draw.Mesh = mesh;
+    draw.Range = range;
+    draw.Material = &material;
+    if (auto image = std::dynamic_pointer_cast<Texture2D>(material.GetTexture(BaseMap))) {
+        draw.Texture = TextureId(image);
+    }
+    draw.Instance = static_cast<std::uint32_t>(_instanceData.size() / InstanceFloats);
+    draw.Distance = distance;
+    AppendInstance(model, material.GetColor(BaseColor).value_or(Vec4(1.0f)));
+    _translucent.push_back(draw);
+}
+
+void GlRenderer::DrawTranslucent(const CameraPass& pass, Vec3 eye) {
+    if (_ghost.Id == 0 && !_ghostFailed) {
+        try {
+            _ghost = Compile(Shaders::MeshVertex, Shaders::GhostFragment, Shaders::GhostName);
+        } catch (const std::exception& error) {
+            _ghostFailed = true;  // the ghosts are left out; said once
+            if (_log != nullptr) {
+                _log->Error("GlRenderer", error.what());
+            }
+        }
+    }
+    if (_ghost.Id == 0) {
+        return;
+    }
+    // Farthest first, so each ghost blends over what lies behind it; ties keep the order met.
+    std::stable_sort(_translucent.begin(), _translucent.end(),
+                     [](const TranslucentDraw& a, const TranslucentDraw& b) { return a.Distance > b.Distance; });
+    const SceneLight& light = *pass.Light;
+    glUseProgram(_ghost.Id);
+    glUniformMatrix4fv(_ghost.Uniform("u_View"), 1, GL_FALSE, glm::value_ptr(pass.View));
+    glUniformMatrix4fv(_ghost.Uniform("u_Projection"), 1, GL_FALSE, glm::value_ptr(pass.Projection));
+    glUniform3fv(_ghost.Uniform("u_Eye"), 1, glm::value_ptr(eye));
+    glUniform3fv(_ghost.Uniform("u_LightDirection"), 1, glm::value_ptr(light.Direction));
+    glUniform3fv(_ghost.Uniform("u_LightColor"), 1, glm::value_ptr(light.Color));
+    glUniform3fv(_ghost.Uniform("u_Ambient"), 1, glm::value_ptr(light.AmbientSky));
+    glUniform3fv(_ghost.Uniform("u_FogColor"), 1, glm::value_ptr(light.FogColor));
+    glUniform1f(_ghost.Uniform("u_FogDensity"), light.FogEnabled ? light.FogDensity : 0.0f);
+    glUniform3fv(_ghost.Uniform("u_IndoorMin"), 1, glm::value_ptr(light.Indoor.Min));
+    glUniform3fv(_ghost.Uniform("u_IndoorMax"), 1, glm::value_ptr(light.Indoor.Max));
+    glUniform3f(_ghost.Uniform("u_Indoor"), light.Indoor.SunShare, light.Indoor.PointShare,
+                light.Indoor.Enabled ? 1.0f : 0.0f);
+    glUniform1i(_ghost.Uniform("u_BaseMap"), 0);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);  // the normals stay those of what shows through
+    glActiveTexture(GL_TEXTURE0);
+    for (const TranslucentDraw& draw : _translucent) {
+        const Material& material = *draw.Material;
+        const Vec4 tint = material.GetColor("_Tint").value_or(Vec4(1.0f));
+        glUniform1f(_ghost.Uniform("_Opacity"), material.GetFloat("_Opacity").value_or(1.0f));
+        glUniform4fv(_ghost.Uniform("_Tint"), 1, glm::value_ptr(tint));
+        glUniform1f(_ghost.Uniform("_ColorRetention"), material.GetFloat("_ColorRetention").value_or(1.0f));
+        glUniform1f(_ghost.Uniform("_RimStrength"), material.GetFloat("_RimStrength").value_or(0.0f));
+        glUniform1i(_ghost.Uniform("u_Textured"), draw.Texture != 0 ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, draw.Texture);
+        glBindVertexArray(draw.Mesh->Vao);
+        BindInstances(draw.Instance);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(draw.Range.second), GL_UNSIGNED_INT,
+                                Offset(static_cast<std::size_t>(draw.Range.first) * sizeof(std::uint32_t)), 1);
+        ++_stats.DrawCalls;
+        ++_stats.Translucent;
+    }
+    glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 }  // namespace Quorvane::Pellowick::Engine::Desktop

@@ -6,6 +6,8 @@ namespace Quorvane::Pellowick::Engine::Desktop::Shaders {
 
 inline constexpr const char* LitName = "Pellowick/Lit";
 inline constexpr const char* UnlitName = "Pellowick/Unlit";
+// Translucent ghosts (drawn after the opaque geometry, back to front, blended, without depth writes).
+inline constexpr const char* GhostName = "Pellowick/Ghost";
 
 // Instanced: each instance brings its model matrix, the inverse transpose of
 // its upper 3x3 (the normal matrix) and its material colour.
@@ -115,6 +117,57 @@ void main() {
 #ifdef NORMALS
     o_Normal = vec4(normalize(v_ViewNormal) * 0.5 + 0.5, 1.0);
 #endif
+}
+)";
+
+// A translucent ghost over MeshVertex (the instance colour is the material's "_BaseColor"): the base colour, times
+// "_BaseMap" when u_Textured, kept in colour by "_ColorRetention" (0 grey, 1 full colour) and tinted by "_Tint", lit
+// by the ambient light and the sun (its indoor share inside the indoor box); a rim of the tint's light where the
+// surface turns away from the eye ("_RimStrength"), which shines in the dark and is more opaque. Alpha is
+// "_Opacity" times the tint's alpha, raised by the rim; fogged like the lit surfaces (u_FogDensity 0: none).
+inline constexpr const char* GhostFragment = R"(#version 330 core
+in vec3 v_WorldNormal;
+in vec3 v_WorldPosition;
+in vec3 v_ViewNormal;
+in vec2 v_Uv;
+in float v_ViewDistance;
+flat in vec4 v_Color;
+uniform sampler2D u_BaseMap;
+uniform int u_Textured;
+uniform vec3 u_Eye;
+uniform vec3 u_LightDirection;
+uniform vec3 u_LightColor;
+uniform vec3 u_Ambient;
+uniform vec3 u_IndoorMin;
+uniform vec3 u_IndoorMax;
+uniform vec3 u_Indoor;
+uniform vec3 u_FogColor;
+uniform float u_FogDensity;
+uniform float _Opacity;
+uniform vec4 _Tint;
+uniform float _ColorRetention;
+uniform float _RimStrength;
+layout(location = 0) out vec4 o_Color;
+void main() {
+    vec4 base = v_Color;
+    if (u_Textured != 0) base *= texture(u_BaseMap, v_Uv);
+    float grey = dot(base.rgb, vec3(0.299, 0.587, 0.114));
+    vec3 albedo = mix(vec3(grey), base.rgb, clamp(_ColorRetention, 0.0, 1.0)) * _Tint.rgb;
+    vec3 n = normalize(v_WorldNormal);
+    vec3 toEye = normalize(u_Eye - v_WorldPosition);
+    if (dot(n, toEye) < 0.0) n = -n;  // both faces of a thin part
+    float sunShare = 1.0;
+    if (u_Indoor.z > 0.5) {
+        vec3 inside = min(v_WorldPosition - u_IndoorMin, u_IndoorMax - v_WorldPosition);
+        sunShare = mix(1.0, u_Indoor.x, smoothstep(-0.25, 0.25, min(inside.x, min(inside.y, inside.z))));
+    }
+    vec3 color = albedo * (u_Ambient + u_LightColor * (sunShare * max(dot(n, -u_LightDirection), 0.0)));
+    float edge = 1.0 - max(dot(n, toEye), 0.0);
+    float rim = max(_RimStrength, 0.0) * edge * edge;
+    color += _Tint.rgb * rim * 0.6;
+    float depth = u_FogDensity * v_ViewDistance;
+    color = mix(u_FogColor, color, exp(-depth * depth));
+    o_Color = vec4(color, clamp(_Opacity * _Tint.a * base.a * (1.0 + rim), 0.0, 1.0));
 }
 )";
 

@@ -52,9 +52,20 @@ std::shared_ptr<const Lines> StoreSceneSeasonal::Lines() {
     return lines;
 }
 
+std::shared_ptr<Engine::Material> StoreSceneSeasonal::GhostMaterial() {
+    auto ghost = std::make_shared<Engine::Material>(std::make_shared<Engine::Shader>("Pellowick/Ghost"), "Ghost");
+    ghost->SetFloat("_Opacity", GhostOpacity);
+    ghost->SetColor("_Tint", {0.72F, 0.88F, 1.0F, 1.0F});
+    ghost->SetFloat("_ColorRetention", 0.35F);
+    ghost->SetFloat("_RimStrength", 1.6F);
+    ghost->SetRenderQueue(3000);  // transparent: drawn after the opaque scene, and hiding nobody from the street
+    return ghost;
+}
+
 std::shared_ptr<const Features::Customers::Client::CustomerSeasonalProfile> StoreSceneSeasonal::CustomerProfile() {
     auto profile = std::make_shared<Features::Customers::Client::CustomerSeasonalProfile>();
     profile->HeadTemplate = Features::Customers::Client::CustomerCharacterArt::PumpkinHead();
+    profile->GhostMaterial = GhostMaterial();
     profile->Resolve = [lines = Lines()](CustomerFeedbackReason reason, int hits, bool recovery) {
         return lines->Resolve(reason, hits, recovery);
     };

@@ -1,8 +1,8 @@
 #pragma once
 
 // The store's seasonal (Halloween) dressing and its day light's parts: the customers' seasonal profile (our pumpkin
-// head and the themed lines a pumpkin-headed customer says; no ghost material, as our renderer has no ghost shader,
-// so rolls in the ghost range look ordinary), the speech bubbles' template, the street lights along the pavement,
+// head, the translucent ghost material, GhostMaterial(), and the themed lines a pumpkin-headed customer says; the
+// street's passers-by wear the same), the speech bubbles' template, the street lights along the pavement,
 // the pumpkins and lanterns that grow on the pavement while the event runs (StoreDaySeasonalDecor) and the store's
 // indoor bounds. StoreSceneLightingParts (on "[StoreLighting]") holds what the window's day lighting takes.
 
@@ -38,6 +38,10 @@ struct StoreSceneSeasonal {
 
     // The themed lines: per feedback reason, when hit again and when getting up.
     static std::shared_ptr<const Features::SeasonalEvents::Client::SeasonalAtmosphereProfile> Lines();
+    // The ghosts' look: a pale blue, mostly see-through tint of the figure's own colours with a glowing rim (the
+    // desktop renderer's "Pellowick/Ghost", drawn in its translucent pass).
+    static constexpr float GhostOpacity = 0.45F;
+    static std::shared_ptr<Engine::Material> GhostMaterial();
     // The customers' profile over Lines().
     static std::shared_ptr<const Features::Customers::Client::CustomerSeasonalProfile> CustomerProfile();
     // The lamps, the decor and the lighting parts on a new "[StoreLighting]" object.

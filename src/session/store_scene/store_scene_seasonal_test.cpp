@@ -30,6 +30,16 @@ TEST_F(StoreSceneSeasonalTest, CustomersGetTheBubbleTemplateAndAPumpkinProfileWi
     ASSERT_NE(settings.SeasonalProfile, nullptr);
     EXPECT_TRUE(settings.SeasonalProfile->EventEnabled);
     EXPECT_NE(settings.SeasonalProfile->HeadTemplate, nullptr);
+    // Ghosts: the desktop renderer's translucent shader, with every property the ghost look sets.
+    const auto& ghost = settings.SeasonalProfile->GhostMaterial;
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(ghost->GetShader()->Name(), "Pellowick/Ghost");
+    EXPECT_GT(ghost->RenderQueue(), 2500) << "transparent";
+    EXPECT_GT(ghost->GetFloat("_Opacity").value_or(1.0F), 0.0F);
+    EXPECT_LT(ghost->GetFloat("_Opacity").value_or(1.0F), 1.0F) << "see-through";
+    EXPECT_TRUE(ghost->GetColor("_Tint").has_value());
+    EXPECT_TRUE(ghost->GetFloat("_ColorRetention").has_value());
+    EXPECT_TRUE(ghost->GetFloat("_RimStrength").has_value());
     ASSERT_TRUE(settings.SeasonalProfile->Resolve);
     struct Case {
         CustomerFeedbackReason Reason;

@@ -13,6 +13,7 @@ namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace {
 
 constexpr std::string_view BaseMap = "_BaseMap";
+constexpr std::string_view BaseColor = "_BaseColor";
 constexpr std::string_view Opacity = "_Opacity";
 constexpr std::string_view Tint = "_Tint";
 constexpr std::string_view ColorRetention = "_ColorRetention";
@@ -40,6 +41,10 @@ void CustomerGhostAppearance::Initialize(std::shared_ptr<Engine::Material> ghost
             // A material of its own, not shared with any saved asset.
             std::shared_ptr<Engine::Material> ghost = _template->Clone(_template->Name());
             if (replaced) {
+                // Figures drawn in flat colours keep theirs under the ghost's tint.
+                if (const auto colour = replaced->GetColor(Engine::Material::ColorProperty)) {
+                    ghost->SetColor(BaseColor, *colour);
+                }
                 const std::string_view property =
                     replaced->HasProperty(BaseMap) ? BaseMap : Engine::Material::MainTextureProperty;
                 std::shared_ptr<Engine::Texture> texture = replaced->GetTexture(property);

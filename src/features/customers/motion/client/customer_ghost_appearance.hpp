@@ -2,7 +2,8 @@
 
 // Turns a humanoid character view into a translucent ghost for a seasonal
 // event: every mesh renderer under the character's animator gets copies of
-// the ghost material (keeping its own base texture) and casts no shadow.
+// the ghost material (keeping its own base texture as "_BaseMap" and its own
+// "_Color" as "_BaseColor") and casts no shadow.
 // DisposeAppearance, also run when the component is destroyed, restores the
 // previous materials and shadows.
 

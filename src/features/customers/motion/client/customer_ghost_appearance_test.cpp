@@ -32,6 +32,7 @@ protected:
         EngineTest::SetUp();
         _bodyMaterial->SetTexture("_BaseMap", _skin);
         _clothMaterial->SetTexture(Material::MainTextureProperty, _cloth);
+        _clothMaterial->SetColor(Material::ColorProperty, Vec4(0.2f, 0.4f, 0.6f, 1.0f));
         _ghost->SetFloat("_Opacity", 0.4f);
         _ghost->SetColor("_Tint", Vec4(0.5f, 0.7f, 1.0f, 0.6f));
         _ghost->SetFloat("_ColorRetention", 0.2f);
@@ -64,6 +65,9 @@ TEST_F(CustomerGhostAppearanceTest, ReplacesEveryRendererAndRestoresItOnDispose)
     EXPECT_EQ(_body->SharedMaterials()[0]->GetTexture("_BaseMap"), _skin);
     EXPECT_EQ(_body->SharedMaterials()[1]->GetTexture("_BaseMap"), _cloth);  // from the main texture
     EXPECT_EQ(_hat->SharedMaterials()[0]->GetTexture("_BaseMap"), _cloth);
+    // A flat colour is kept as the base colour; none without one.
+    EXPECT_EQ(_body->SharedMaterials()[1]->GetColor("_BaseColor"), Vec4(0.2f, 0.4f, 0.6f, 1.0f));
+    EXPECT_FALSE(_body->SharedMaterials()[0]->GetColor("_BaseColor").has_value());
     EXPECT_EQ(_body->Shadows(), ShadowMode::Off);
     EXPECT_EQ(_hat->Shadows(), ShadowMode::Off);
     EXPECT_EQ(_body->SharedMaterials()[0]->GetFloat("_Opacity"), 0.4f);  // the full ghost look at once
