@@ -125,6 +125,7 @@ void GameLobby::BuildScene(Engine::Scene scene) {
         Say(_refusal);
         return;
     }
+    if (_audio != nullptr) _root->BindAudio(_audio);
     _root->Initialize({std::make_shared<Ui::UiViewCatalog>(
         "Lobby", std::vector<Ui::UiViewCatalog::Entry>{{App::LobbyView::ZadEziLobbyViewTemplate(_runtime.BuildVersion())},
                                                        {App::LobbyView::LobbyTransitionViewTemplate()},
@@ -325,6 +326,7 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
     callbacks.CanLogout = [this] { return _controller != nullptr && !_controller->IsDisposed() && _controller->CanLogout(); };
     callbacks.AnalyticsIdentity = [this] { return AnalyticsIdentity(); };
     callbacks.OpenPrivacy = GamePrivacyPolicyAction(_root);
+    callbacks.AudioOutput = [this] { return !_audioOutput || _audioOutput(); };
     _settingsPresenter =
         std::make_unique<Settings::SettingsPresenter>(_root, _settings.get(), false, std::move(callbacks));
     _settingsOpen = controller.SettingsRequested.Subscribe([this] { OpenSettings(); });
@@ -341,6 +343,12 @@ void GameLobby::Attach(App::Controller::ZadEziApplicationController& controller,
         if (_settings && !_settings->IsDisposed()) _settings->Save();
     });
     sources.SettingsPanel = [this] { return GiftPanel(); };
+}
+
+void GameLobby::BindAudio(Audio::IAudioPlayback* audio, std::function<bool()> output) {
+    _audio = audio;
+    _audioOutput = std::move(output);
+    if (_root != nullptr && _refusal.empty()) _root->BindAudio(audio);
 }
 
 void GameLobby::OpenSettings() {

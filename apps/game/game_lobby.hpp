@@ -46,6 +46,7 @@
 #include "game_room_rights_pilot.hpp"
 #include "game_platform_standin.hpp"
 #include "game_store_page.hpp"
+#include "presentation/audio/audio_services.hpp"
 #include "presentation/settings/engine_settings_output.hpp"
 #include "presentation/settings/local_settings_service.hpp"
 #include "presentation/settings/local_settings_storage.hpp"
@@ -186,6 +187,9 @@ public:
     // The device settings (made by Attach, kept until the window closes): the stores the lobby leads into, and
     // its rooms' stores, change this one record rather than a copy of their own.
     const std::shared_ptr<Settings::LocalSettingsService>& DeviceSettings() const noexcept { return _settings; }
+    // The application's audio on the lobby's UI root, now and in every lobby scene built later (its buttons are
+    // heard, its settings panel's volume sliders move while `output` says a device plays; unset: always).
+    void BindAudio(Audio::IAudioPlayback* audio, std::function<bool()> output);
     // The user id of the controller's analytics service, which the settings panels copy; empty before a sign-in
     // and without a controller.
     std::string AnalyticsIdentity() const;
@@ -306,6 +310,8 @@ private:
     std::unique_ptr<Settings::EngineSettingsOutput> _settingsOutput;
     std::shared_ptr<Settings::LocalSettingsService> _settings;
     std::unique_ptr<Settings::SettingsPresenter> _settingsPresenter;
+    Audio::IAudioPlayback* _audio = nullptr;  // the application's, once bound
+    std::function<bool()> _audioOutput;
     std::unique_ptr<GameLobbyGiftPanel> _giftPanel;
     Foundation::Subscription _settingsOpen;
     Foundation::Subscription _settingsQuitting;

@@ -349,6 +349,7 @@ void GameRoomComposition::BindSceneScope() {
     };
     sources.Settings.ReturnHome = [this] { LeaveRoom(); };
     sources.Settings.AnalyticsIdentity = _settings.AnalyticsIdentity;
+    sources.Settings.AudioOutput = _settings.AudioOutput;
     // 退出登录 while the application offers it: its sign-out leaves the room through the store's departure first.
     if (controller() != nullptr) {
         sources.Settings.Logout = [controller]() -> Foundation::Threading::Task<void> {

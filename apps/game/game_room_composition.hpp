@@ -84,6 +84,8 @@ struct GameRoomSettings {
     std::function<bool()> TransitionCovers;
     // The application's device settings the room's settings panel changes; none (or null): a service of its own.
     std::function<std::shared_ptr<Settings::LocalSettingsService>()> DeviceSettings;
+    // Whether the window's audio output plays; false: the room's volume sliders are locked and say why.
+    std::function<bool()> AudioOutput;
     // The application's analytics user id, which the room's settings panel copies; empty: not offered.
     std::function<std::string()> AnalyticsIdentity;
     // The advert process's program the room's store plays rewarded videos through; empty: the one beside the

@@ -84,6 +84,7 @@ GameSettings::GameSettings(Engine::EngineInstance& engine, Ui::InGameUiRoot& roo
     // 退出登录 only where the application signs out (none without Logout); the panel asks each time it is shown.
     callbacks.Logout = _targets.Logout;
     callbacks.CanLogout = _targets.CanLogout;
+    callbacks.AudioOutput = _targets.AudioOutput;
     callbacks.OpenPrivacy = GamePrivacyPolicyAction(&root);
     _presenter = std::make_unique<Settings::SettingsPresenter>(&root, _using, true, std::move(callbacks));
     DressLauncher();

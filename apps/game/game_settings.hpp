@@ -57,6 +57,9 @@ public:
         // Whether the application offers signing out now (the button shows only then); unset: it does while
         // Logout is set.
         std::function<bool()> CanLogout;
+        // Whether the window's audio output plays (a device opened); false: the volume sliders are locked and say
+        // why. Unset: the audio given is taken as heard.
+        std::function<bool()> AudioOutput;
     };
 
     static constexpr std::string_view LauncherText = "设置";
@@ -66,7 +69,7 @@ public:
     // (--pwk-profile=, or the profile the lobby and the development windows play when none is named); else, for a
     // store started without a profile, GamePlayerIdentity::DefaultProfiles. So two profiles never share the file.
     // Empty with `error` when the profile has no folder (an invalid name, no home folder).
-    // Each frame, the volumes of the service `settings` gives (the lobby's, whose panel has no audio of its own) reach
+    // Each frame, the volumes of the service `settings` gives (the lobby's, whose output holds no audio) reach
     // the audio `audio` gives when they changed, so the volumes of an earlier run come back with the lobby's music.
     // Either getter may answer null (nothing then); a disposed service or audio is left alone.
     static Foundation::Subscription FollowVolumes(Engine::EngineInstance& engine,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/lobby_view/zadezi_lobby_view.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/text_label.hpp"
@@ -41,7 +42,11 @@ void Slide(Settings::SettingsPanelView& panel, const std::string& page, const st
     if (auto* part = Part(panel, "Page " + page + "/" + row + "/Slider")) {
         auto* slider = part->GetComponent<Engine::Slider>();
         if (slider != nullptr && !slider->Interactable()) {
-            std::printf("pellowick-game: settings pilot: the %s slider is locked\n", row.c_str());
+            auto* note = panel.Object().FindChild("Content/Page " + page + "/VolumeLocked");
+            auto* label = note != nullptr ? note->GetComponent<Engine::TextLabel>() : nullptr;
+            const bool says = label != nullptr && note->ActiveInHierarchy() && !label->Text().empty();
+            std::printf("pellowick-game: settings pilot: the %s slider is locked; the panel says %s\n", row.c_str(),
+                        says ? label->Text().c_str() : "nothing");
         } else if (slider != nullptr) {
             slider->SetValue(value);
         }
@@ -93,10 +98,12 @@ std::optional<GameSettingsPilotPlan> GameSettingsPilotPlan::Parse(std::string_vi
                 static_cast<float>(*number);
         } else if (key == "after" && number && *number >= 0.0 && *number <= 1e6) {
             plan.AfterFrames = static_cast<long long>(*number);
+        } else if (key == "where" && value == "lobby") {
+            plan.Lobby = true;
         } else {
             error = "the settings pilot does not know \"" + std::string(pair) +
                     "\" (fov=55..90, frame-rate=30|60|90, master=|music=|sfx=0..1, after=FRAMES, "
-                    "then=close|terminate|interrupt|home|leave)";
+                    "where=lobby, then=close|terminate|interrupt|home|leave)";
             return std::nullopt;
         }
     }
@@ -121,12 +128,31 @@ void GameSettingsPilot::Frame() {
         }
     }
     if (_pressedAt >= 0 && _frames - _pressedAt < RetryFrames) return;
+    if (_plan.Lobby) {
+        if (PressLobbySettings()) _pressedAt = _frames;
+        return;
+    }
     auto* launcher = _engine.FindFirstComponent<Settings::SettingsLauncherView>();
     if (launcher == nullptr || !launcher->IsOpen() || !launcher->Object().ActiveInHierarchy()) return;
     if (auto* button = launcher->Object().GetComponentInChildren<Engine::Button>()) {
         button->Press();
         _pressedAt = _frames;
     }
+}
+
+bool GameSettingsPilot::PressLobbySettings() {
+    auto* view = _engine.FindFirstComponent<App::LobbyView::ZadEziLobbyView>();
+    if (view == nullptr || !view->IsOpen()) return false;
+    if (auto* settings = view->Parts().SettingsButton; settings != nullptr && settings->CanBeUsed()) {
+        settings->Press();
+        return true;
+    }
+    auto* login = view->Parts().LoginButton;
+    if (login != nullptr && login->CanBeUsed() && (_loginAt < 0 || _frames - _loginAt >= RetryFrames)) {
+        login->Press();
+        _loginAt = _frames;
+    }
+    return false;
 }
 
 void GameSettingsPilot::Play(Settings::SettingsPanelView& panel) {

@@ -6,10 +6,12 @@
 // nothing but the way out can have saved the change. The plan is comma-separated `key=value` pairs:
 //   fov=DEGREES, frame-rate=30|60|90, master=, music=, sfx= (0 to 1): the settings to set (any may be left out);
 //   after=FRAMES: do not press the launcher before this many frames;
+//   where=lobby: the lobby's 设置 (signing in first, as a new player does) in place of a store's launcher;
 //   then=close (the window's close, as its close button), terminate (SIGTERM), interrupt (SIGINT), home (the
 //   panel's 返回大厅, confirmed), leave (the panel left open, nothing else).
 // Lines: "pellowick-game: settings pilot: the panel shows field of view 80°, frame rate 60, volumes 30% 40% 50%",
-// "pellowick-game: settings pilot: set ..., then <road>".
+// "pellowick-game: settings pilot: set ..., then <road>"; a locked slider it was to move: "pellowick-game: settings
+// pilot: the MasterVolume slider is locked; the panel says <the note under it>" (or "says nothing").
 
 #include <optional>
 #include <string>
@@ -32,6 +34,7 @@ struct GameSettingsPilotPlan {
     std::optional<float> SfxVolume;
     long long AfterFrames = 0;
     std::string Then = "leave";
+    bool Lobby = false;  // where=lobby
 
     // None with `error` for a pair it does not know or a value out of its range.
     static std::optional<GameSettingsPilotPlan> Parse(std::string_view text, std::string& error);
@@ -51,12 +54,15 @@ private:
     void Frame();
     void Play(Settings::SettingsPanelView& panel);
     void Leave(Settings::SettingsPanelView& panel);
+    // Presses the lobby's 设置 once signed in, else its 登录 now and then; true once 设置 was pressed.
+    bool PressLobbySettings();
 
     Engine::EngineInstance& _engine;
     GameSettingsPilotPlan _plan;
     Foundation::Subscription _frame;
     long long _frames = 0;
     long long _pressedAt = -1;  // the frame the launcher was last pressed
+    long long _loginAt = -1;    // the frame the lobby's 登录 was last pressed
     bool _done = false;
 };
 

@@ -65,7 +65,7 @@ protected:
         _settings = std::make_unique<GameSettings>(
             _engine, *_root, _audio.get(),
             GameSettings::Targets{[this] { return _players; }, [this] { return _camera; }, [this] { return _look; },
-                                  nullptr, [this] { return _analyticsIdentity; }, nullptr, nullptr},
+                                  nullptr, [this] { return _analyticsIdentity; }, nullptr, nullptr, nullptr},
             std::move(shared));
     }
 

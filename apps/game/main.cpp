@@ -81,6 +81,7 @@
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/headless_runner.hpp"
 #include "engine/desktop/backend_choice.hpp"
+#include "engine/desktop/desktop_audio.hpp"
 #include "engine/desktop/desktop_backend.hpp"
 #include "engine/desktop/widget_tree_drawer.hpp"
 #include "features/customers/scene/rules/customer_bubble_phrases.hpp"
@@ -192,7 +193,9 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
                 auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
                 return avatar != nullptr ? avatar->InputSource() : nullptr;
             },
-            nullptr, nullptr, nullptr, nullptr};
+            nullptr, nullptr, nullptr, nullptr,
+            // The volumes are locked while no audio device plays.
+            [&backend] { return backend.Audio() != nullptr && backend.Audio()->Available(); }};
     sceneSources.Device = [&game]() -> Session::StoreRoom::StoreRoomDevice* { return game.Device(); };
     // They join the scope the application bound the store's scene with as it loaded, once the store's players stand
     // in it and before the window's store is built on the UI root they bind.
@@ -519,6 +522,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     parsed->Store.CaptureMouse = [&backend](bool captured) { backend.SetMouseCaptured(captured); };
+    // The settings panels' volume sliders are locked while no audio device plays.
+    const std::function<bool()> audioPlays = [&backend] {
+        return backend.Audio() != nullptr && backend.Audio()->Available();
+    };
     // The first scene decides the start-up mode: the lobby's holds the production configuration, the store's
     // (a development start) none.
     std::optional<Apps::Game::GameLobby> lobby;
@@ -538,6 +545,7 @@ int main(int argc, char** argv) {
         room.TransitionCovers = [&roomLobby] { return roomLobby.TransitionShown(); };
         room.CaptureMouse = parsed->Store.CaptureMouse;
         room.DeviceSettings = [&roomLobby] { return roomLobby.DeviceSettings(); };
+        room.AudioOutput = audioPlays;
         room.AnalyticsIdentity = [&roomLobby] { return roomLobby.AnalyticsIdentity(); };
         room.AnalyticsFront = [&roomLobby] { return roomLobby.AnalyticsFront(); };
         room.AnalyticsStoreId = [&roomLobby](const std::string& owner, const std::string& saveId) {
@@ -581,9 +589,11 @@ int main(int argc, char** argv) {
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     // The packaged sounds and the scenes' music, heard through the backend's mixer.
     const Apps::Game::GameAudio sounds(engine, bridge, backend);
-    // The lobby's settings panel has no audio of its own: the application's audio follows the lobby's volumes.
+    // The lobby's UI root has the application's audio; the lobby's settings (its output holds no audio) reach it
+    // as they change.
     Foundation::Subscription lobbyVolumes;
     if (lobby) {
+        lobby->BindAudio(bridge.Audio(), audioPlays);
         lobbyVolumes = Apps::Game::GameSettings::FollowVolumes(
             engine, [&lobby] { return lobby->DeviceSettings().get(); },
             [&engine]() -> Audio::AudioManager* {

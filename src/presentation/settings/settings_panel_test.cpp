@@ -174,27 +174,43 @@ TEST_F(SettingsPanelTest, PresentsValuesOptionsAndToggles) {
     EXPECT_EQ(knob.AnchoredPosition(), Vec2(-25.0f, 0.0f));
 }
 
-// Locked volume sliders say why; with volume control again they move and the note goes.
+// Locked volume sliders say why (no volume control on the root, or no device playing); with both they move and the
+// note goes.
 TEST_F(SettingsPanelTest, WithoutVolumeControlTheVolumeSlidersAreInertAndSayWhy) {
     struct PlaybackOnly : Audio::IAudioPlayback {
         bool PlayLocal(const Audio::AudioPlaybackRequest&) override { return true; }
         bool PlaySfx2D(const std::shared_ptr<Engine::AudioClip>&, float) override { return true; }
     } playback;
-    _root->BindAudio(&playback);
-    MakePresenter();
-    _presenter->Open();
-    _driver.Click(PanelButton("Content/Tab 1"));
-    EXPECT_FALSE(PanelSlider("MasterVolume").Interactable());
-    EXPECT_TRUE(PanelSlider("FieldOfView").Interactable());
-    auto& note = Find<Engine::TextLabel>("Content/Page 1/VolumeLocked");
-    EXPECT_TRUE(note.Object().ActiveInHierarchy());
-    EXPECT_EQ(note.Text(), SettingsPanelView::VolumeLockedText);
-    _driver.Drag(PanelSlider("MasterVolume"), Vec2(0.9f, 0.5f), Vec2(0.1f, 0.5f));
-    EXPECT_EQ(_service->Current().MasterVolume, 1.0f);
-    _root->BindAudio(_audio.get());
-    _presenter->Refresh();
-    EXPECT_TRUE(PanelSlider("MasterVolume").Interactable());
-    EXPECT_FALSE(note.Object().ActiveInHierarchy());
+    bool device = false;
+    struct Case {
+        const char* Name;
+        bool VolumeControl;
+        bool AskDevice;  // the AudioOutput callback is set
+    };
+    for (const Case& c : {Case{"playback only", false, false}, Case{"no device plays", true, true}}) {
+        SCOPED_TRACE(c.Name);
+        _root->BindAudio(c.VolumeControl ? static_cast<Audio::IAudioPlayback*>(_audio.get()) : &playback);
+        device = false;
+        SettingsPresenterCallbacks callbacks;
+        if (c.AskDevice) callbacks.AudioOutput = [&device] { return device; };
+        MakePresenter(std::move(callbacks));
+        _presenter->Open();
+        _driver.Click(PanelButton("Content/Tab 1"));
+        EXPECT_FALSE(PanelSlider("MasterVolume").Interactable());
+        EXPECT_TRUE(PanelSlider("FieldOfView").Interactable());
+        auto& note = Find<Engine::TextLabel>("Content/Page 1/VolumeLocked");
+        EXPECT_TRUE(note.Object().ActiveInHierarchy());
+        EXPECT_EQ(note.Text(), SettingsPanelView::VolumeLockedText);
+        _driver.Drag(PanelSlider("MasterVolume"), Vec2(0.9f, 0.5f), Vec2(0.1f, 0.5f));
+        EXPECT_EQ(_service->Current().MasterVolume, 1.0f);
+        _root->BindAudio(_audio.get());
+        device = true;
+        _presenter->Refresh();
+        EXPECT_TRUE(PanelSlider("MasterVolume").Interactable());
+        EXPECT_FALSE(note.Object().ActiveInHierarchy());
+        _presenter->Close();
+        _presenter->Dispose();
+    }
     _root->BindAudio(nullptr);
 }
 

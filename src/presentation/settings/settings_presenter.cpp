@@ -79,8 +79,9 @@ void SettingsPresenter::Refresh() {
         return;
     }
     Ui::InGameUiRoot* root = _root.Get();
-    const bool audioAvailable =
-        root != nullptr && dynamic_cast<Audio::IAudioVolumeControl*>(root->AudioPlayback()) != nullptr;
+    const bool audioAvailable = root != nullptr &&
+                                dynamic_cast<Audio::IAudioVolumeControl*>(root->AudioPlayback()) != nullptr &&
+                                (!_callbacks.AudioOutput || _callbacks.AudioOutput());
     panel->SetRoomActions(false, false);
     panel->Present(_settings->Current(), _settings->SaveError(), audioAvailable);
 }

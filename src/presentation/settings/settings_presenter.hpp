@@ -32,6 +32,9 @@ struct SettingsPresenterCallbacks {
     std::function<Foundation::Threading::Task<void>()> Logout;
     std::function<bool()> CanLogout;
     std::function<std::string()> AnalyticsIdentity;
+    // Whether a device plays the audio now (the window's output opened); unset: the UI root's volume control is
+    // taken as heard. The volume sliders move only with both.
+    std::function<bool()> AudioOutput;
 };
 
 class SettingsPresenter {
