@@ -59,6 +59,10 @@ const HookRow Hooks[] = {
          const auto* players = host.Device().Store()->Social().PlayersHost();
          return players != nullptr && players->IdentitiesVerified();
      }},
+    {"the car order panel names its carrier by the room's display names",
+     [](ComposedHost& host) {
+         return static_cast<bool>(host.Device().Store()->Services().PlayerDisplayName);
+     }},
 };
 
 class StoreRoomComposition : public ComposedHost {};
