@@ -130,7 +130,8 @@ GameConstruction::GameConstruction(Engine::EngineInstance& engine, Session::Stor
     if (client == nullptr || ui == nullptr || construction.Expansions() == nullptr) {
         throw std::logic_error("Compose the store device and build its scene before construction mode.");
     }
-    auto& catalog = *_device.Content().Buildables;
+    // The device's own catalog: its stockroom shows the yard once this store has opened it.
+    auto& catalog = construction.Catalog();
     for (Engine::SceneObject* sceneRoot : engine.Scenes().ActiveScene().RootObjects()) {
         AddOccluders(*sceneRoot);
     }

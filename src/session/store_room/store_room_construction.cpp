@@ -57,8 +57,9 @@ Construction::Session::ShelfFixtureSource ShelfFixtures(std::shared_ptr<Features
 
 StoreRoomConstruction::StoreRoomConstruction(const StoreRoomContent& content)
     : _content(content),
+      _catalog(content.Buildables ? content.Buildables->Copy() : nullptr),
       _replica(std::make_shared<Construction::Client::ConstructionReplica>()),
-      _facilities(content.Buildables.get(), _replica.get()) {
+      _facilities(_catalog.get(), _replica.get()) {
     // A shelf building holds a product when its fixture is of the product's storage and takes it (the rescue's
     // shelves, asked of every shelf for every product: the fixture's row is read in place, nothing copied).
     _facilities.SetProductShelves([shelves = _content.Shelves, products = _content.Products](
@@ -90,7 +91,7 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
     if (!canManage) {
         throw Foundation::ArgumentNullError("canManage");
     }
-    auto* catalog = _content.Buildables.get();
+    auto* catalog = _catalog.get();
     Construction::Session::StoreDayOwnedContent storeDay;
     storeDay.PlayerCartSlot = _playerCartSlot;
     storeDay.CreateCheckoutStation = _checkoutStations.Create;
@@ -135,7 +136,7 @@ void StoreRoomConstruction::ConfigureAuthority(Pellowick::Server::Entry::Authori
 
 void StoreRoomConstruction::InstallHostHooks(Features::Inventory::Server::InventoryAuthorityRuntime& inventory) {
     auto* authority = _authority.get();
-    auto* catalog = _content.Buildables.get();
+    auto* catalog = _catalog.get();
     // The expansions the store level allows, each row's unlock id a licence the store must own.
     authority->BindExpansionProgression(
         [this] { return _hooks.MaximumExpansionSequence ? _hooks.MaximumExpansionSequence() : std::int32_t{0}; });
@@ -172,7 +173,7 @@ void StoreRoomConstruction::InstallHostHooks(Features::Inventory::Server::Invent
 
 void StoreRoomConstruction::ConfigureRackSlots(Features::Inventory::Server::InventoryAuthorityRuntime& inventory) {
     std::shared_ptr<Shared::BuildableDefinition> rack;
-    if (!_content.Buildables->TryGet(Shared::StockroomConstruction::RackDefinition, rack) || !rack ||
+    if (!_catalog->TryGet(Shared::StockroomConstruction::RackDefinition, rack) || !rack ||
         !rack->IsBound()) {
         return;  // no rack buildings: the inventory keeps the store's own slots
     }
@@ -213,7 +214,7 @@ StoreRoomConstruction::RackStorage StoreRoomConstruction::BuiltRackStorage() con
 
 Shared::StoreExpansionPurchaseState StoreRoomConstruction::ExpansionState() const {
     Shared::StoreExpansionPurchaseState state;
-    state.Rules = &_content.Buildables->ExpansionRules();
+    state.Rules = &_catalog->ExpansionRules();
     const auto& progress = _replica->Expansion();
     state.Progress = progress ? &*progress : nullptr;
     if (const auto progression = _hooks.MirroredProgression ? _hooks.MirroredProgression() : std::nullopt) {
@@ -231,6 +232,13 @@ Shared::StoreExpansionPurchaseState StoreRoomConstruction::ExpansionState() cons
 std::int32_t StoreRoomConstruction::MirroredStoreLevel() const {
     const auto progression = _hooks.MirroredProgression ? _hooks.MirroredProgression() : std::nullopt;
     return progression && progression->Ready ? progression->Level : 0;
+}
+
+void StoreRoomConstruction::ShowExpandedStockroom(bool expanded) {
+    if (_catalog->ShowExpandedStockroom() != expanded) {
+        _catalog->SetShowExpandedStockroom(expanded);
+        _facilities.ForgetReplicaGrid();
+    }
 }
 
 void StoreRoomConstruction::ConfigureReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
@@ -278,7 +286,7 @@ void StoreRoomConstruction::BindClearance(Engine::Navigation::NavigationWorld& w
 std::optional<Construction::World::BuildingFootprint> StoreRoomConstruction::FootprintOf(
     const Shared::BuildableInstanceDto& instance) const {
     std::shared_ptr<Shared::BuildableDefinition> definition;
-    if (!_content.Buildables->TryGet(instance.DefinitionId, definition) || !definition || !definition->IsBound()) {
+    if (!_catalog->TryGet(instance.DefinitionId, definition) || !definition || !definition->IsBound()) {
         return std::nullopt;
     }
     // The footprint's centre is offset from the pose's cell and turns with it (+90° takes +z to +x).
@@ -351,7 +359,7 @@ void StoreRoomConstruction::BindMode(Runtime::RuntimeComposition& composition,
     bindings.Router = composition.Router().get();
     bindings.Client = _client.get();
     bindings.Replica = _replica.get();
-    bindings.Catalog = _content.Buildables.get();
+    bindings.Catalog = _catalog.get();
     bindings.Scene = &scene;
     bindings.Settings = settings;
     bindings.RemotePositions = std::move(remotePositions);

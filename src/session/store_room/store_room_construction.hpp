@@ -142,6 +142,12 @@ public:
     FootprintEvent& FootprintOccupied() noexcept { return _occupied; }
     void Dispose() noexcept;
 
+    // This device's own copy of the content's buildable catalog: construction mode, the facility queries and the
+    // authority read it. Its stockroom shows the opened yard once ShowExpandedStockroom says so.
+    Construction::Shared::BuildableCatalog& Catalog() const noexcept { return *_catalog; }
+    // Every device: whether the stockroom's yard is opened in the store as this device mirrors it (the business
+    // tree), so construction mode offers its cells for racks and drone pads; the facility grid follows.
+    void ShowExpandedStockroom(bool expanded);
     const std::shared_ptr<Construction::Client::ConstructionReplica>& Replica() const noexcept { return _replica; }
     Construction::Client::ConstructionClientRuntime* Client() const noexcept { return _client.get(); }
     Construction::Session::ConstructionFacilityQueries& Facilities() noexcept { return _facilities; }
@@ -160,6 +166,7 @@ private:
         const Construction::Shared::BuildableInstanceDto& instance) const;
 
     const StoreRoomContent& _content;
+    std::shared_ptr<Construction::Shared::BuildableCatalog> _catalog;
     std::shared_ptr<Construction::Client::ConstructionReplica> _replica;
     Construction::Session::ConstructionFacilityQueries _facilities;
     std::shared_ptr<Construction::Session::ConstructionOwnedContent> _owned;

@@ -15,6 +15,7 @@
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "session/store_day/wiring/auto_purchase/auto_purchase_wiring.hpp"
 #include "session/store_day/wiring/begging/begging_wiring.hpp"
+#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/construction/construction_wiring.hpp"
 #include "session/store_day/wiring/drone/drone_wiring.hpp"
 #include "session/store_day/wiring/gifts/gifts_wiring.hpp"
@@ -141,6 +142,14 @@ void EconomyRuntimeContributor::CollectRuntimeModules(Runtime::RuntimeCompositio
          [store](std::string_view id) { return store->PlanMoveCheckoutStation(id); },
          [store](std::string_view id) { return store->PlanRemoveCheckoutStation(id); }});
     _construction->SetStoreHooks(ConstructionHooks(*store, _economy));
+    // Every device's construction shows the stockroom's yard as the device's business tree has it opened.
+    if (auto* growth = store->BusinessGrowth(); growth != nullptr && growth->Replica()) {
+        const auto refresh = [this, store] {
+            _construction->ShowExpandedStockroom(store->Services().ClientEffects().StockroomExpanded);
+        };
+        _stockroomShown = growth->Replica()->Changed().Subscribe(refresh);
+        refresh();
+    }
     // The begging stalls are buildings: the host's sites are the placed stalls, usable while not being moved, and
     // a seated stall neither moves nor goes.
     auto* facilities = &_construction->Facilities();
@@ -298,6 +307,7 @@ void EconomyRuntimeContributor::ReleaseRuntime() {
     }
     _released = true;
     _dayChanges.clear();
+    _stockroomShown.Reset();
     if (_checkpoint) {
         // The store is left: its last write reaches the file before the device (or a new one of the slot) goes on.
         _checkpoint->FinishSaving();

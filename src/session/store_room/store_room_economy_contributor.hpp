@@ -5,7 +5,8 @@
 // its market price and the table's starting money, or the restored store's
 // economy section), hands it to the inventory contributor's store-day session,
 // makes the device's construction (its replica follows from here on, so the
-// scene's shell can too) and, on a host, the checkpoint module, which also
+// scene's shell can too, and its catalog shows the stockroom's yard once the
+// device's business tree has it opened) and, on a host, the checkpoint module, which also
 // saves at once whenever the day's number or phase moves on from the state
 // first mirrored, and on the store-day session's own request (an advert's or a personal change); a write that
 // fails is reported to the session (logged and shown). On a host ConfigureAuthority makes the economy authority,
@@ -103,6 +104,8 @@ private:
     std::int64_t _checkpointedDay = -1;
     std::int32_t _checkpointedPhase = -1;
     std::vector<Foundation::Subscription> _dayChanges;
+    // Every device: the business tree's changes, which open or close the stockroom's yard for construction.
+    Foundation::Subscription _stockroomShown;
     std::unique_ptr<StoreRoomPricing> _pricing;
     bool _released = true;
 };

@@ -11,7 +11,12 @@
 #include <system_error>
 #include <vector>
 
+#include "content/persistence/serialization/persistence_json_codec.hpp"
+#include "content/persistence/storage/atomic_local_save_store.hpp"
+#include "content/persistence/storage/save_repository.hpp"
+#include "core/protocol/mapping/record_json.hpp"
 #include "features/economy/server/economy_authority_runtime.hpp"
+#include "features/progression/shared/business_growth_records.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
@@ -100,6 +105,66 @@ TEST_F(StoreRoomExpansionTest, AManagingGuestBuysTheExpansionItsStoreLevelAllows
         }
         EXPECT_TRUE(shelfThere);
     }
+}
+
+// Once the business tree has opened the stockroom's yard, every device's construction shows the yard: its catalog's
+// stockroom reaches the expanded last column (construction mode offers those cells), and a rack stands there.
+TEST_F(StoreRoomExpansionTest, AnOpenedYardShowsInEveryDevicesConstructionAndTakesARack) {
+    const auto yardShown = [](StoreRoomDevice& device) {
+        auto& catalog = device.Construction().Catalog();
+        return catalog.ShowExpandedStockroom() &&
+               catalog.StockroomArea().MaxX == Construction::Shared::BuildableCatalog::ExpandedStockroomMaxX;
+    };
+    {
+        Room room(directory);
+        auto& guest = room.Join();
+        ASSERT_TRUE(room.StepUntil([&] { return guest.Store()->Client()->IsReady(); }));
+        for (auto* device : {room.Host.get(), &guest}) {
+            EXPECT_FALSE(yardShown(*device)) << "locked before the tree opens it";
+            EXPECT_LT(device->Construction().Catalog().StockroomArea().MaxX, 54);
+        }
+        ASSERT_TRUE(room.SaveCheckpoint());
+    }
+    // The store's business tree with the yard opened, and the nodes it grows from.
+    {
+        const Persistence::Storage::SaveRepository repository(
+            std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(directory),
+            std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>(64, TestSaveProtection()));
+        const auto loaded = repository.Load("store-1");
+        ASSERT_TRUE(loaded.Success);
+        auto document = *loaded.Document;
+        bool grown = false;
+        for (auto& section : document.Sections) {
+            if (section.TypeId != Features::BusinessGrowth::Shared::BusinessGrowthWire::Save) {
+                continue;
+            }
+            Features::BusinessGrowth::Shared::BusinessGrowthSave tree;
+            ASSERT_TRUE(Networking::Protocol::Mapping::RecordJson::TryReadObject(section.Payload, tree));
+            ASSERT_TRUE(tree.State.has_value());
+            for (const char* node : {"tree.root", "tree.storage.1", "tree.yard"}) {
+                Features::BusinessGrowth::Shared::BusinessProjectProgress project;
+                project.Id = node;
+                project.Completed = true;
+                tree.State->Projects.push_back(project);
+            }
+            section.Payload = Networking::Protocol::Mapping::RecordJson::Write(tree);
+            grown = true;
+        }
+        ASSERT_TRUE(grown);
+        repository.Save("store-1", document);
+    }
+    Room room(directory, true);
+    auto& guest = room.Join();
+    room.GrantSelling();
+    ASSERT_TRUE(room.StepUntil([&] { return yardShown(*room.Host) && yardShown(guest); }))
+        << "host " << yardShown(*room.Host) << ", guest " << yardShown(guest);
+    std::vector<ConstructionCommandResult> results;
+    auto listening = guest.Construction().Client()->Completed().Subscribe(
+        [&](const ConstructionCommandResult& result) { results.push_back(result); });
+    guest.Construction().Client()->Place(
+        {"place.yard", "buildable.storage.box_rack", GridPoseDto("stockroom.yard", 54, 0, 0)});
+    ASSERT_TRUE(room.StepUntil([&] { return results.size() == 1; }));
+    EXPECT_TRUE(results[0].Succeeded) << results[0].Detail;
 }
 
 TEST_F(StoreRoomExpansionTest, AMoveLeaseEndsUnrenewedAfterItsTimeAndAtOnceWhenItsOwnerLeaves) {

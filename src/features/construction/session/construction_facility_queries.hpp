@@ -51,6 +51,9 @@ public:
     // True without an authority.
     bool AuthorityOperational(std::string_view id) const;
     bool ReplicaOperational(std::string_view id);
+    // The catalog's areas changed (its stockroom shown opened or not): the replica's grid is made again when next
+    // asked.
+    void ForgetReplicaGrid() noexcept { _replicaGrid.reset(); }
     // None without an authority, an unknown instance or definition, or an index outside its service areas.
     std::optional<FacilityStandingPose> StandingPose(std::string_view id, std::int32_t serviceIndex) const;
     std::vector<BeggingStallSiteInfo> BeggingStallSites() const;

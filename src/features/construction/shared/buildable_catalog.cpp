@@ -99,6 +99,24 @@ const std::vector<std::shared_ptr<BuildableDefinition>>& BuildableCatalog::Defin
     return _resolved.emplace(std::move(resolved));
 }
 
+std::shared_ptr<BuildableCatalog> BuildableCatalog::Copy() {
+    auto copy = std::make_shared<BuildableCatalog>(Name());
+    copy->_stored = _stored;
+    copy->_outdoorRegions = _outdoorRegions;
+    copy->_stockroomArea = _stockroomArea;
+    copy->_fixedFeatures = _fixedFeatures;
+    copy->BindJson(Json());
+    copy->_expansionJson = _expansionJson;
+    copy->_siteJson = _siteJson;
+    copy->_expansionWallMaterial = _expansionWallMaterial;
+    copy->_previewFrameMaterial = _previewFrameMaterial;
+    // The entries keep the rows this catalog bound them to: the copy does not bind them again.
+    copy->_resolved = Definitions();
+    copy->_expansionRules = _expansionRules;
+    copy->_expandedStockroom = _expandedStockroom;
+    return copy;
+}
+
 bool BuildableCatalog::TryGet(std::string_view definitionId, std::shared_ptr<BuildableDefinition>& definition) {
     for (const auto& entry : Definitions()) {
         if (entry->DefinitionId() == definitionId) {

@@ -58,6 +58,9 @@ public:
 
     bool ShowExpandedStockroom() const noexcept { return _showExpandedStockroom; }
     void SetShowExpandedStockroom(bool value) noexcept { _showExpandedStockroom = value; }
+    // A catalog of one device's own over the same entries, tables, areas and materials (the definitions are shared,
+    // resolved here first), so its ShowExpandedStockroom follows that device's store alone; it starts unexpanded.
+    std::shared_ptr<BuildableCatalog> Copy();
 
     // The entries that have a table row, bound to it, in row order; resolved once. Raises
     // "<name>: duplicate/empty building resource ID" and "<name>: missing building resource <id>".

@@ -110,6 +110,10 @@ TEST(BuildableCatalogTest, ResolvesDefinitionsInRowOrder) {
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(&catalog->Definitions(), &definitions);
     EXPECT_NO_THROW(catalog->ValidateData());
+    // A copy lists the same entries and passes the same check.
+    const auto copy = catalog->Copy();
+    EXPECT_EQ(copy->Definitions(), definitions);
+    EXPECT_NO_THROW(copy->ValidateData());
 }
 
 TEST(BuildableCatalogTest, RefusesInconsistentContent) {
@@ -244,6 +248,16 @@ TEST(BuildableCatalogTest, AreasAndStockroom) {
     EXPECT_EQ(catalog->StockroomArea().MaxX, 47);
     catalog->SetShowExpandedStockroom(true);
     EXPECT_EQ(catalog->StockroomArea().MaxX, 63);
+    // A device's copy shows its own stockroom: unexpanded until told, whatever the catalog it came from shows.
+    const auto copy = catalog->Copy();
+    EXPECT_FALSE(copy->ShowExpandedStockroom());
+    EXPECT_EQ(copy->StockroomArea().MaxX, 47);
+    EXPECT_EQ(copy->ExpandedStockroomArea().MaxX, 63);
+    copy->SetShowExpandedStockroom(true);
+    catalog->SetShowExpandedStockroom(false);
+    EXPECT_EQ(copy->StockroomArea().MaxX, 63);
+    EXPECT_EQ(catalog->StockroomArea().MaxX, 47);
+    catalog->SetShowExpandedStockroom(true);
 
     ConstructionGridAreaRules region;
     region.MinX = 1;
