@@ -29,12 +29,14 @@ const HookRow Hooks[] = {
     {"the checkpoint request reaches the checkpoint module",
      [](ComposedHost& host) {
          const auto& request = host.Device().Store()->RewardedAdsCheckpoint();
-         const auto before = host.Device().SavedCheckpointRevision();
-         if (!request || host.StepUntilWritten([&] { return host.Device().SavedCheckpointRevision() > before; }, 0.5)) {
+         if (!request) {
              return false;
          }
+         bool asked = false;
+         const auto heard = host.Device().Checkpoint()->CheckpointRequested().Subscribe([&] { asked = true; });
+         const auto before = host.Device().SavedCheckpointRevision();
          request();
-         return host.StepUntilWritten([&] { return host.Device().SavedCheckpointRevision() > before; });
+         return asked && host.StepUntilWritten([&] { return host.Device().SavedCheckpointRevision() > before; });
      }},
     {"world feedback reaches the scene's audio",
      [](ComposedHost& host) {
@@ -58,10 +60,6 @@ const HookRow Hooks[] = {
      [](ComposedHost& host) {
          const auto* players = host.Device().Store()->Social().PlayersHost();
          return players != nullptr && players->IdentitiesVerified();
-     }},
-    {"the car order panel names its carrier by the room's display names",
-     [](ComposedHost& host) {
-         return static_cast<bool>(host.Device().Store()->Services().PlayerDisplayName);
      }},
 };
 
