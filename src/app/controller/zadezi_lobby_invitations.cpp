@@ -1,9 +1,12 @@
 #include "app/controller/zadezi_lobby_invitations.hpp"
 
+#include <cstddef>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "online/rooms/contract/invite_inbox.hpp"
+#include "online/zadezi/player_social_service.hpp"
 #include "presentation/ui/type_names.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
@@ -165,9 +168,46 @@ void ZadEziLobbyInvitations::InviteFriends() {
     const double now = _realTime();
     if (now < _nextInviteAt) return;
     _nextInviteAt = now + InviteIntervalSeconds;
+    auto* friends = dynamic_cast<Networking::Platform::IOnlineFriendsDirectory*>(_host.Platform());
+    const std::string account = snapshot->Account() ? snapshot->Account()->OpenId() : std::string();
+    if (friends != nullptr && !account.empty()) {
+        _inviteTask = InviteKnownFriendsAsync(*friends, account, snapshot->RoomId());
+        return;
+    }
+    SendInvite(snapshot->RoomId());
+}
+
+Task<void> ZadEziLobbyInvitations::InviteKnownFriendsAsync(Networking::Platform::IOnlineFriendsDirectory& friends,
+                                                           std::string account, std::string roomId) {
+    std::weak_ptr<int> alive = _alive;
+    std::optional<std::size_t> count;
+    const char* refusal = nullptr;
+    try {
+        count = (co_await friends.GetFriendsAsync(account)).FriendCount();
+    } catch (const Networking::Platform::FriendsAuthorizationRequiredException&) {
+        refusal = Networking::ZadEzi::ZadEziPlayerSocialService::AuthorizationMessage;
+    } catch (...) {
+        // Not known (unavailable, timed out): the platform's invitation answers for itself.
+    }
+    if (alive.expired() || Halted()) co_return;
+    if (refusal == nullptr && count == std::size_t{0}) refusal = NoFriendsMessage;
+    if (refusal != nullptr) {
+        _host.NotifyInvite(refusal);
+        co_return;
+    }
+    // The room may have changed while the list loaded.
+    const auto* snapshot = _host.LobbySnapshot();
+    if (!CanInviteFriends() || snapshot == nullptr || snapshot->RoomId() != roomId) {
+        _host.NotifyInvite(CannotInviteMessage);
+        co_return;
+    }
+    SendInvite(roomId);
+}
+
+void ZadEziLobbyInvitations::SendInvite(const std::string& roomId) {
     std::string message;
     try {
-        message = _host.Platform()->Invite(snapshot->RoomId());
+        message = _host.Platform()->Invite(roomId);
     } catch (...) {
         _host.LogWarning("[Invitation] Invite failed: " + Ui::FullErrorTypeName(std::current_exception()));
         message = CannotInviteMessage;

@@ -102,6 +102,9 @@ public:
     static constexpr const char* JoinFailedMessage = "加入好友房间失败，请重试或使用房间码加入。";
     static constexpr const char* RoomFullMessage = "房间已满。";
     static constexpr const char* CannotInviteMessage = "当前暂时无法邀请好友。";
+    // The platform lists no friend for the account: friends are made on the platform, not in the game.
+    static constexpr const char* NoFriendsMessage =
+        "还没有可邀请的好友：双方需在 ZadEzi 互为好友并授权好友信息，也可复制房间码邀请。";
     static constexpr double InviteIntervalSeconds = 1.0;
 
     // `realTime`: real seconds since start-up (not scaled by the game's time). The host outlives the component.
@@ -121,8 +124,13 @@ public:
     void Tick();
     // Whether the lobby's or the room panel's invite button may send now.
     bool CanInviteFriends() const;
-    // Sends an invitation to the current room (at most one a second), or tells why it cannot.
+    // Sends an invitation to the current room (at most one a second), or tells why it cannot. With a platform
+    // that lists friends and a signed-in account, the account's friends are read first: none gives
+    // NoFriendsMessage, a missing friends authorisation the platform's authorisation text, and no invitation goes
+    // out; a list that cannot be read leaves it to the platform's invitation.
     void InviteFriends();
+    // The friends read of the last invitation asked for (completed when none runs).
+    const Foundation::Threading::Task<void>& InviteTask() const noexcept { return _inviteTask; }
     // Leaves the running session, then starts the lobby as guest of `roomId`; failures end in a notice.
     Foundation::Threading::Task<void> JoinInvitationAsync(std::string roomId);
     // Closes an open confirmation (a pending answer runs as a decline) and forgets the confirmed room.
@@ -143,6 +151,9 @@ public:
 private:
     void Answer(bool accepted, const std::string& askedRoom, const std::string& askedInvitation, double askedAt);
     bool Halted() const;
+    Foundation::Threading::Task<void> InviteKnownFriendsAsync(Networking::Platform::IOnlineFriendsDirectory& friends,
+                                                              std::string account, std::string roomId);
+    void SendInvite(const std::string& roomId);
 
     IZadEziInvitationHost& _host;
     std::function<double()> _realTime;
@@ -150,6 +161,7 @@ private:
     std::unique_ptr<Foundation::Event<>> _stateChanged = std::make_unique<Foundation::Event<>>();
     std::optional<std::string> _confirmedRoom;
     Foundation::Threading::Task<void> _joinTask = Foundation::Threading::CompletedTask();
+    Foundation::Threading::Task<void> _inviteTask = Foundation::Threading::CompletedTask();
     double _nextInviteAt = 0.0;
     bool _confirmOpen = false;
     bool _joining = false;

@@ -90,9 +90,12 @@ public:
     std::function<void(bool)> PendingAnswer;
     std::optional<TaskCompletionSource<void>> Leave, Start;
 
+    // `account`: the signed-in account's open id; empty: none in the snapshot.
     void InRoom(const std::string& roomId, ZadEziLobbyRole role,
-                ZadEziLobbyFlowState state = ZadEziLobbyFlowState::InRoom, int players = 1) {
+                ZadEziLobbyFlowState state = ZadEziLobbyFlowState::InRoom, int players = 1,
+                const std::string& account = {}) {
         Runtime::ZadEziLobbySnapshotFields fields;
+        if (!account.empty()) fields.Account.emplace(account, "", "me", "");
         fields.FlowState = state;
         fields.Role = role;
         fields.RoomId = roomId;
@@ -363,6 +366,113 @@ TEST_F(InvitationsTest, InvitingIsPacedAndExplainsARefusal) {
         invitations.InviteFriends();
         EXPECT_TRUE(host.PlatformService.Sent.empty()) << row.Name;
         EXPECT_EQ(host.Notices, std::vector<std::string>{row.Notice}) << row.Name;
+    }
+}
+
+
+// A platform that also lists the account's friends: each read answers as the case says.
+class FriendsPlatform final : public Networking::Platform::IOnlinePlatformService,
+                              public Networking::Platform::IOnlineFriendsDirectory {
+public:
+    InvitePlatform Invites;
+    std::function<Networking::ZadEzi::ZadEziAccountInfo(const std::string&)> Read;
+
+    Networking::Platform::OnlinePlatform Platform() const override { return Invites.Platform(); }
+    Networking::Platform::OnlinePlatformCapabilities Capabilities() const override { return {}; }
+    const Networking::Platform::OnlineRuntimeProfile& Profile() const override { return Invites.Profile(); }
+    void Start() override {}
+    void Pump() override {}
+    Networking::Platform::OnlineRuntimeOptions CreateRuntimeOptions(bool, bool) override {
+        throw std::runtime_error("not used");
+    }
+    std::unique_ptr<Networking::ZadEzi::IOnlineRoomFacade> CreateRoomFacade() override { return nullptr; }
+    bool TryTakeInvitation(std::string&) override { return false; }
+    std::string Invite(const std::string& roomId) override { return Invites.Invite(roomId); }
+    void Dispose() override {}
+    Task<Networking::ZadEzi::ZadEziAccountInfo> GetFriendsAsync(const std::string& accountId) override {
+        co_return Read(accountId);
+    }
+    std::optional<Networking::ZadEzi::ZadEziAccountInfo> ReadFriendsCache(const std::string&) const override {
+        return std::nullopt;
+    }
+    void InvalidateFriends() override {}
+};
+
+class FriendsHost final : public IZadEziInvitationHost {
+public:
+    ScriptedInvitationHost Base;
+    FriendsPlatform Friends;
+
+    bool IsDisposed() const override { return Base.IsDisposed(); }
+    bool IsClosing() const override { return Base.IsClosing(); }
+    bool IsLoggingOut() const override { return Base.IsLoggingOut(); }
+    bool IsEndingPlaySession() const override { return Base.IsEndingPlaySession(); }
+    bool IsAccountReady() const override { return Base.IsAccountReady(); }
+    bool IsTransitionInProgress() const override { return Base.IsTransitionInProgress(); }
+    bool IsLobbyWorkRunning() const override { return Base.IsLobbyWorkRunning(); }
+    const Runtime::ZadEziLobbySnapshot* LobbySnapshot() const override { return Base.LobbySnapshot(); }
+    bool HasRuntime() const override { return Base.HasRuntime(); }
+    bool HasNetwork() const override { return Base.HasNetwork(); }
+    GameSessionMode SessionMode() const override { return Base.SessionMode(); }
+    bool SupportsInvitations() const override { return Base.SupportsInvitations(); }
+    Networking::Platform::IOnlinePlatformService* Platform() const override {
+        return const_cast<FriendsPlatform*>(&Friends);
+    }
+    void PumpPlatformIngress() override {}
+    void CheckPlayAccess() override {}
+    void NotifyInvite(const std::string& message) override { Base.NotifyInvite(message); }
+    void LogWarning(const std::string& line) override { Base.LogWarning(line); }
+    bool PresentConfirmation(bool host, std::function<void(bool)> answer) override {
+        return Base.PresentConfirmation(host, std::move(answer));
+    }
+    void CloseConfirmation() override { Base.CloseConfirmation(); }
+    Task<void> LeaveSessionAsync() override { return Base.LeaveSessionAsync(); }
+    void EnterOnlineMode() override { Base.EnterOnlineMode(); }
+    Task<void> StartGuestLobbyAsync(const std::string& roomId) override { return Base.StartGuestLobbyAsync(roomId); }
+};
+
+// With a platform that lists friends, an account without any is told what is needed instead of inviting nobody;
+// a missing friends authorisation gets the platform's text; an unreadable list leaves it to the platform.
+TEST(InvitationFriendsTest, TheAccountsFriendsDecideWhetherAnInvitationGoesOut) {
+    using Networking::ZadEzi::ZadEziAccountInfo;
+    struct Case {
+        const char* Name;
+        std::function<ZadEziAccountInfo(const std::string&)> Read;
+        const char* Notice;  // none: the invitation went out
+    };
+    const std::vector<Case> cases = {
+        {"a friend", [](const std::string& id) { return ZadEziAccountInfo(id, "", "me", {"friend-1"}, ""); }, nullptr},
+        {"no friend", [](const std::string& id) { return ZadEziAccountInfo(id, "", "me", {}, ""); },
+         ZadEziLobbyInvitations::NoFriendsMessage},
+        {"no authorisation",
+         [](const std::string&) -> ZadEziAccountInfo {
+             throw Networking::Platform::FriendsAuthorizationRequiredException();
+         },
+         "请返回主页，在联机大厅的好友页完成 ZadEzi 好友授权后重试。"},
+        {"unreadable", [](const std::string&) -> ZadEziAccountInfo { throw std::runtime_error("timed out"); },
+         nullptr},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.Name);
+        FriendsHost host;
+        host.Base.InRoom("room-1", ZadEziLobbyRole::Host, ZadEziLobbyFlowState::InRoom, 1, "me-open-id");
+        std::string asked;
+        host.Friends.Read = [&asked, read = row.Read](const std::string& id) {
+            asked = id;
+            return read(id);
+        };
+        ZadEziLobbyInvitations invitations(host, [] { return 5.0; });
+        ASSERT_TRUE(invitations.CanInviteFriends());
+        invitations.InviteFriends();
+        ASSERT_TRUE(invitations.InviteTask().IsCompleted());
+        EXPECT_EQ(asked, "me-open-id");
+        if (row.Notice == nullptr) {
+            EXPECT_EQ(host.Friends.Invites.Sent, std::vector<std::string>{"room-1"});
+            EXPECT_TRUE(host.Base.Notices.empty());
+        } else {
+            EXPECT_TRUE(host.Friends.Invites.Sent.empty());
+            EXPECT_EQ(host.Base.Notices, std::vector<std::string>{row.Notice});
+        }
     }
 }
 
