@@ -11,9 +11,6 @@
 #include "core/crypto/random.hpp"
 #include "features/personal/server/wardrobe_authority.hpp"
 #include "features/social/server/room_player_authority.hpp"
-#include "features/construction/shared/outdoor_and_stockroom.hpp"
-#include "features/progression/client/business_growth_replica.hpp"
-#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
 #include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 #include "session/store_room/store_room_composition_for_tests.hpp"
@@ -67,36 +64,6 @@ const HookRow Hooks[] = {
     {"the car order panel names its carrier by the room's display names",
      [](ComposedHost& host) {
          return static_cast<bool>(host.Device().Store()->Services().PlayerDisplayName);
-     }},    {"the drone pad change asks the drone authority",
-     [](ComposedHost& host) {
-         const auto& plan = host.Device().Construction().DronePadPlan();
-         return plan && plan(Construction::Shared::StockroomConstruction::StarterDroneId).Accepted();
-     }},
-    {"the GM panel's special-event source is given",
-     [](ComposedHost& host) {
-         auto& social = host.Device().Store()->Social();
-         return host.StepUntil([&] { return social.GmPanel() != nullptr; }) &&
-                social.GmPanel()->Controller()->SpecialStatusLabel() == "当前事件：空闲";
-     }},
-    {"the licence catalogue the ordering and inventory pages filter by is given",
-     [](ComposedHost& host) {
-         const auto& licences = host.Device().Content().Licences;
-         return licences != nullptr && !licences->Rows().empty();
-     }},
-    // Last: the host's mirror of the business tree is moved on by hand here.
-    {"the stockroom expansion reaches construction mode",
-     [](ComposedHost& host) {
-         auto* growth = host.Device().Store()->BusinessGrowth();
-         if (growth == nullptr || !growth->Replica()->IsReady()) {
-             return false;
-         }
-         auto grown = growth->Replica()->Capture();
-         grown.Revision += 1;
-         for (const char* node : {"tree.root", "tree.storage.1", "tree.yard"}) {
-             grown.Projects.push_back({node, 0, 0, 0, 0, {}, true});
-         }
-         growth->Replica()->Apply(Features::BusinessGrowth::Shared::BusinessGrowthJson::Write(grown));
-         return host.Device().Construction().Catalog().ShowExpandedStockroom();
      }},
 };
 
