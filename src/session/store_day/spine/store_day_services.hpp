@@ -363,6 +363,10 @@ public:
     // filled by the boss phone wiring from its Bind to its Dispose (unset: no call due).
     const Features::Tutorial::Client::TutorialReplica* TutorialView = nullptr;
     std::function<bool()> BossCallDue;
+    // Boss phone (every device), read by the tutorial's guidance after the call: the phone has introduced the
+    // business board, the tree is open from this day on and still asks for its guided first unlock; filled by the
+    // boss phone wiring from its Bind to its Dispose (unset: never).
+    std::function<bool()> BoardAgreementDue;
 
     // Employees: the host's employee authority (filled by the employees' ConfigureAuthority; null on a guest,
     // before configuration and without employees: no hiring, training, coupon trials or guards) and every device's

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "features/progression/client/business_growth_replica.hpp"
 #include "features/progression/guidance/shared/boss_phone_script.hpp"
 #include "features/progression/guidance/ui/boss_phone_view_templates.hpp"
 #include "presentation/audio/audio_services.hpp"
@@ -46,6 +47,28 @@ bool BossPhoneWiring::CallDue() const {
     const auto mandatory = [](const PhoneCall& call) { return call.Mandatory; };
     return !state.IntroCompleted || (state.Active && state.Active->Mandatory) ||
            std::any_of(state.Pending.begin(), state.Pending.end(), mandatory);
+}
+
+bool BossPhoneWiring::BoardAgreementDue() const {
+    if (!_replica->IsReady()) {
+        return false;
+    }
+    const auto& introduced = _replica->State().Introduced;
+    if (std::find(introduced.begin(), introduced.end(), "board") == introduced.end()) {
+        return false;
+    }
+    const auto& growth = _session.StoreBalance().BusinessGrowth;
+    const auto& day = _session.Replica();
+    const auto* tree = _session.Services().BusinessTreeReplica;
+    if (!_session.IsRunning(StoreDayFeature::BusinessGrowth) || !growth.Enabled || !day ||
+        std::max<std::int64_t>(1, day->Capture().DayNumber) < growth.UnlockDay || tree == nullptr ||
+        !tree->IsReady()) {
+        return false;
+    }
+    const auto state = tree->Capture();
+    return state.RootTutorialRequired &&
+           std::none_of(state.Projects.begin(), state.Projects.end(),
+                        [](const auto& project) { return project.Id == "tree.root" && project.Completed; });
 }
 
 void BossPhoneWiring::BindPresentation(StoreDaySceneContext& scene) {

@@ -288,6 +288,7 @@ void BossPhoneWiring::Bind(const Runtime::RuntimeComposition& composition) {
         [this](const Pellowick::Client::Entry::ClientCommandResultNotification& result) { PhoneResult(result); });
     // The tutorial's guidance sends the players to the phone first.
     _session.Services().BossCallDue = [this] { return CallDue(); };
+    _session.Services().BoardAgreementDue = [this] { return BoardAgreementDue(); };
 }
 
 void BossPhoneWiring::BindScene(StoreDaySceneContext& scene) {
@@ -317,6 +318,7 @@ void BossPhoneWiring::Dispose() {
     _stale = {};
     _results = {};
     _session.Services().BossCallDue = nullptr;
+    _session.Services().BoardAgreementDue = nullptr;
     UnbindScene();
 }
 

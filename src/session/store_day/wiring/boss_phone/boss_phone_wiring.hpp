@@ -80,6 +80,10 @@ public:
     // Every device: the phone wants its call answered before anything else (its introduction is due, or a
     // mandatory call is on the line or waits) and this device's scene has the phone to answer it at.
     bool CallDue() const;
+    // Every device, after the call: the phone has introduced the business board (topic "board"), the tree runs
+    // and is open from the store-day replica's day on, and its replica asks for the guided first unlock of
+    // "tree.root" and has not unlocked it: the tutorial sends the player to the board for the agreement.
+    bool BoardAgreementDue() const;
     // Every device: the call on the line is a rescue call that has been answered and heard to the end of its last
     // line, so its offer stands (the call panel shows it, AcceptRescue takes it).
     bool RescueOffered() const;

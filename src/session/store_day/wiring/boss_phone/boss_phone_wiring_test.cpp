@@ -1,5 +1,6 @@
 // The boss's phone in the running store: the intro call rings on every device, holds the opening back until it is
-// answered, and is answered from 2.8 m but not from 2.9 m; a stranded store gets the rescue call.
+// answered, and is answered from 2.8 m but not from 2.9 m; a stranded store gets the rescue call. Once a call
+// introduced the business board, the tutorial sends the player there for the tree's first agreement.
 
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 
@@ -16,6 +17,7 @@
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
+#include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -60,8 +62,11 @@ Testing::StoreRoomOptions PhoneOptions(bool withPhone, RecordingAudio* audio = n
 
 class BossPhoneWiringTest : public ::testing::Test {
 protected:
-    void Start(bool withPhone, RecordingAudio* hearing = nullptr) {
-        room.emplace(PhoneOptions(withPhone, hearing));
+    void Start(bool withPhone, RecordingAudio* hearing = nullptr,
+               const std::function<void(Testing::StoreRoomOptions&)>& adjust = {}) {
+        auto options = PhoneOptions(withPhone, hearing);
+        if (adjust) adjust(options);
+        room.emplace(std::move(options));
         room->AddHost();
         room->AddGuest("guest1");
         room->StartHost();
@@ -139,6 +144,37 @@ TEST_F(BossPhoneWiringTest, TheIntroCallHoldsTheOpeningBackUntilItIsAnsweredWith
     ASSERT_TRUE(room->StepUntil([&] { return GuestPhone().IntroCompleted && !GuestPhone().Active; }, 120.0));
     ASSERT_TRUE(room->Guest().Store->Client()->TryOpenStoreDay(StoreRoom::NewRequestId()));
     EXPECT_TRUE(room->StepUntil([&] { return room->Guest().Store->Replica()->Phase() == StoreDayPhase::Open; }));
+}
+
+TEST_F(BossPhoneWiringTest, TheBoardACallIntroducedLeadsTheTutorialToTheTreesFirstAgreement) {
+    Start(true, nullptr, [](Testing::StoreRoomOptions& options) { options.Balance.BusinessGrowth.UnlockDay = 1; });
+    auto& guest = room->Guest();
+    const auto& due = guest.Store->Services().BoardAgreementDue;
+    ASSERT_TRUE(due) << "the boss phone tells the tutorial";
+    StandAt(2.0f);
+    // The guest answers every call that rings (the intro, then the morning call with the day's topics) and hears
+    // each out, until the board is introduced; meanwhile the call comes first.
+    const auto introduced = [&] {
+        const auto& topics = GuestPhone().Introduced;
+        return std::find(topics.begin(), topics.end(), "board") != topics.end();
+    };
+    ASSERT_TRUE(room->StepUntil([&] {
+        if (introduced()) return true;
+        const auto phone = GuestPhone();
+        if (phone.Owner.empty() && (phone.Active || !phone.Pending.empty())) {
+            if (!guest.Store->BossPhone().Answer()) {
+                std::this_thread::sleep_for(BossPhoneWiring::RequestSpacing);  // the taps are paced in real time
+            }
+        }
+        EXPECT_FALSE(due()) << "not before the board is introduced";
+        return false;
+    }, 600.0));
+    ASSERT_TRUE(room->StepUntil([&] { return !GuestPhone().Active && GuestPhone().Pending.empty(); }, 60.0));
+    EXPECT_TRUE(due()) << "the tree still asks for its root";
+    guest.Store->Tutorial().TickPresentation(0.0);
+    EXPECT_EQ(guest.Store->Tutorial().Hint(), "到杂物间黑板领取采购协议");
+    EXPECT_TRUE(guest.Store->Tutorial().PointsAtBusinessBoard());
+    EXPECT_FALSE(guest.Store->Tutorial().PointsAtBossPhone());
 }
 
 // The host's device hears the intro call ring, the guest pick it up, the boss's voice while his line is typed out,

@@ -162,6 +162,9 @@ std::string_view TutorialHintText(const TutorialHintInputs& in) {
     if (in.BossCallDue) {
         return "接听杂物间的老板电话";
     }
+    if (in.BoardAgreementDue) {
+        return "到杂物间黑板领取采购协议";
+    }
     if (!in.ClientReady || !in.TutorialReady) {
         return {};
     }

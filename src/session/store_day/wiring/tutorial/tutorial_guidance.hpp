@@ -35,6 +35,8 @@ struct TutorialHintInputs {
     Features::Tutorial::Shared::TutorialMilestone Progress = Features::Tutorial::Shared::TutorialMilestone::None;
     // The boss phone wants its call answered (its introduction is due or a mandatory call rings or waits).
     bool BossCallDue = false;
+    // After the call: the boss phone has introduced the business board and the tree's first agreement waits there.
+    bool BoardAgreementDue = false;
     TutorialHeld Held = TutorialHeld::Nothing;
     // A product box with units left lies where a player may pick it up; likewise an empty one.
     bool LooseBoxWithUnits = false;

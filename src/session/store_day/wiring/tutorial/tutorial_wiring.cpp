@@ -109,6 +109,8 @@ TutorialHintInputs TutorialWiring::CaptureHintInputs() const {
     in.TutorialReady = _replica->IsReady();
     in.Progress = _replica->Progress();
     in.BossCallDue = in.ClientReady && _session.Services().BossCallWaiting();
+    const auto& board = _session.Services().BoardAgreementDue;
+    in.BoardAgreementDue = in.ClientReady && !in.BossCallDue && board && board();
     if (!in.ClientReady || !in.TutorialReady) {
         return in;
     }
@@ -155,6 +157,7 @@ void TutorialWiring::TickPresentation(double) {
     const auto in = CaptureHintInputs();
     _hint = std::string(TutorialHintText(in));
     _bossCall = in.BossCallDue;
+    _board = in.BoardAgreementDue;
     const auto& day = _session.Replica();
     const auto snapshot = day ? std::optional(day->Capture()) : std::nullopt;
     // The guidance lines of the tutorial's steps each point at something; the finished tutorial points at nothing.
@@ -162,7 +165,7 @@ void TutorialWiring::TickPresentation(double) {
     _doorPanel = snapshot && TutorialOpeningReminder(
                                  in.ClientReady, snapshot->DayNumber,
                                  snapshot->Phase == Features::StoreDay::Shared::StoreDayPhase::Preparation,
-                                 !(complete && !in.BossCallDue));
+                                 !(complete && !in.BossCallDue && !in.BoardAgreementDue));
     if (_doorPanel && complete) {
         _hint.clear();
     }
@@ -172,6 +175,7 @@ void TutorialWiring::UnbindScene() {
     _hint.clear();
     _doorPanel = false;
     _bossCall = false;
+    _board = false;
 }
 
 void TutorialWiring::Dispose() { _commits = {}; }

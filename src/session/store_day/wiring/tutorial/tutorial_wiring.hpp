@@ -8,7 +8,8 @@
 // the street's tutorial customer follows the committed milestones. Every
 // device registers the tutorial replica and, every presented frame, chooses
 // the one guidance line for the step the replicated milestones ask for (the
-// boss phone's call first) and whether the door panel is highlighted as the
+// boss phone's call first, then the business board's first agreement once the
+// phone introduced the board) and whether the door panel is highlighted as the
 // opening reminder of a later day. Main thread only.
 
 #include <memory>
@@ -66,6 +67,9 @@ public:
     bool HighlightsDoorPanel() const noexcept { return _doorPanel; }
     // The guidance line sends the player to the boss's phone, which is what it points at (last presented frame).
     bool PointsAtBossPhone() const noexcept { return _bossCall; }
+    // The guidance line sends the player to the business board for the tree's first agreement, which is what it
+    // points at: the tree's page while it shows, else the board (last presented frame).
+    bool PointsAtBusinessBoard() const noexcept { return _board; }
 
 private:
     StoreDayRuntimeSession& _session;
@@ -75,6 +79,7 @@ private:
     std::string _hint;
     bool _doorPanel = false;
     bool _bossCall = false;
+    bool _board = false;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -172,6 +172,15 @@ TEST(TutorialGuidanceTest, TheGuidanceLineFollowsTheStepAndWhatTheDeviceSees) {
          "接听杂物间的老板电话"},
         {"the boss calls after the tutorial", with(in(M::All), [](auto& i) { i.BossCallDue = true; }),
          "接听杂物间的老板电话"},
+        {"the board's first agreement over any step", with(in(beforeStock), [](auto& i) { i.BoardAgreementDue = true; }),
+         "到杂物间黑板领取采购协议"},
+        {"the call before the board",
+         with(in(M::All),
+              [](auto& i) {
+                  i.BossCallDue = true;
+                  i.BoardAgreementDue = true;
+              }),
+         "接听杂物间的老板电话"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TutorialHintText(c.Inputs), c.Text) << c.Name;
