@@ -15,7 +15,7 @@
 // ends), then clicks 进入下一天 on the day summary and waits for day 2. BoxPrompt walks to the box and stops once its
 // prompt ("按E拾取 · <product>") is drawn. Manage frees the mouse and clicks 经营, orders a box of cola on the
 // tablet's orders page (its row, 加入购物车, 结算), opens the day at the door panel, waits for the box on the
-// delivery area, enters construction mode from the tablet's 建造 app, drags a shelf's preview onto free floor and
+// delivery area (brought by a delivery truck seen drawn on the street, else the run fails), enters construction mode from the tablet's 建造 app, drags a shelf's preview onto free floor and
 // places it with Enter, checks the shelf's floor is carved out of the navigation mesh, watches the next customer
 // walk round it, then picks the cola box up and holds it while another window looks on. Visitor (a joining window)
 // looks at the first player until its room line shows that player's plate, the box in its hands and the new shelf
@@ -429,6 +429,8 @@ private:
     std::int32_t _startQuantity = 0;
     std::int32_t _lastQuantity = 0;
     std::string _boxId;
+    // The ordered box's delivery truck was seen drawn on the street (ColaArrives).
+    bool _truckSeen = false;
     std::string _gunId;
     std::int32_t _shots = 0;
     std::int64_t _saveAtFrame = -1;

@@ -33,6 +33,19 @@ Engine::Button* ButtonNamed(Engine::SceneObject& root, std::string_view name) {
     return nullptr;
 }
 
+// A delivery truck drawn on the street now: a shown renderer under the scene's trucks (their parked stand-in is
+// hidden while the road is bound).
+bool TruckDrawn(const Session::StoreScene::StoreScene& scene) {
+    auto* trucks = scene.Traffic ? scene.Traffic->Trucks : nullptr;
+    if (trucks == nullptr) {
+        return false;
+    }
+    const auto renderers = trucks->Object().GetComponentsInChildren<Engine::Renderer>(false);
+    return std::any_of(renderers.begin(), renderers.end(), [](const Engine::Renderer* renderer) {
+        return renderer->Enabled();
+    });
+}
+
 }  // namespace
 
 std::vector<GameInputPilot::Step> GameInputPilot::ManageSteps() {
@@ -203,9 +216,18 @@ GameInputPilot::Status GameInputPilot::CloseTheTablet() {
 
 // The next delivery brings the ordered box onto the delivery area, where a player can pick it up.
 GameInputPilot::Status GameInputPilot::ColaArrives() {
+    if (!_truckSeen && TruckDrawn(_store.Scene())) {
+        _truckSeen = true;
+        Say("a delivery truck drives in the street");
+        Shoot("delivery-truck");
+    }
     for (const auto& box : _store.Device()->Inventory()->Replica()->Capture().Boxes) {
         if (box.ProductId == OrderedProduct && box.BoxEntityId.starts_with(_orderId) && box.DeliveryColumn >= 1 &&
             box.HeldByPlayerId.empty() && _store.Interaction()->FindTarget(box.BoxEntityId) != nullptr) {
+            if (!_truckSeen) {
+                Say("the cola box " + box.BoxEntityId + " came without a delivery truck");
+                return Status::Failed;
+            }
             _boxId = box.BoxEntityId;
             Say("the cola box " + _boxId + " stands on the delivery area");
             Shoot("cola-delivered");

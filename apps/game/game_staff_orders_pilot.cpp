@@ -5,7 +5,8 @@
 // node (the stock purchase discount) and its accept button, each until the host has unlocked it; leaves the board
 // with its 离开; then opens the tablet from 经营 and orders a box of cola (its card, 加入购物车, 结算), which the host
 // accepts at the discounted price. Then it opens the day, sees the sale's badge on the HUD, takes flyers from the
-// rack and sees the HUD name them and the coupon balance, orders cola again at the sale's price with the discount,
+// rack and sees the HUD name them and the coupon balance, sees the first cola come by a delivery truck drawn on the
+// street (ColaArrives), orders cola again at the sale's price with the discount,
 // opens the coupon welfare page from the automatic purchase's unlock on the stock page, and waits for the day's
 // summary with tomorrow's forecast. On day 2 it earns a coupon on the welfare page. On day 3 (the first day cars
 // come) it puts the shelf's cola on sale with the pricing gun, buys the tree's experience boost with the coupon
@@ -155,6 +156,7 @@ std::vector<GameInputPilot::Step> GameInputPilot::StaffOrdersHudSteps() {
             {"see-the-event", 40.0, [this] { return SeeTheEvent(); }},
             {"take-the-flyers", 60.0, [this] { return TakeTheFlyers(); }},
             {"see-the-hud", 20.0, [this] { return SeeTheHud(); }},
+            {"the-cola-comes-by-truck", 120.0, [this] { return ColaArrives(); }},
             {"open-the-orders-again", 30.0, [this] { return OpenTheOrders(); }},
             {"order-on-sale", 60.0, [this] { return OrderOnSale(); }},
             {"unlock-the-auto-purchase", 40.0, [this] { return UnlockTheAutoPurchase(); }},

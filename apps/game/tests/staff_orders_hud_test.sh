@@ -6,7 +6,8 @@
 # business board, presses E until the tree fills the screen, clicks the tree's root and the first purchase discount
 # on the board with their accept buttons until the host has unlocked each, leaves with 离开, then orders a box of
 # cola on the tablet, which the host accepts at the discounted price; opens the day, sees the sale's badge on the
-# HUD, takes flyers and sees the HUD's held line and coupon balance, orders cola again, which the host takes at the
+# HUD, takes flyers and sees the HUD's held line and coupon balance, sees the first cola come by a delivery
+# truck drawn on the street, orders cola again, which the host takes at the
 # sale's price with the discount, opens the coupon welfare page from the automatic purchase's unlock on the stock
 # page and sees tomorrow's forecast on the day's summary. On day 2 it earns a coupon with the welfare page's advert;
 # on day 3 it puts the shelf's cola on sale with the pricing gun, buys the tree's experience boost with the coupon on
@@ -46,7 +47,7 @@ for seen in 'board open; ' 'tree.root unlocked; ' 'tree.procurement.1 unlocked; 
   grep -qE "$seen" <<< "$line" || fail "missing '$seen': $line"
 done
 for shot in board-open unlocked-tree.root unlocked-tree.procurement.1 ordered event-badge hud-flyers-coupons \
-  ordered-on-sale welfare-open forecast boost-bought timed-effect curbside-panel; do
+  delivery-truck cola-delivered ordered-on-sale welfare-open forecast boost-bought timed-effect curbside-panel; do
   for _ in $(seq 1 100); do
     compgen -G "$artifacts/*-$shot.png" > /dev/null && break
     sleep 0.1

@@ -44,7 +44,9 @@ public:
     void Sweep(float before, float after, bool express) override { _o.Sweep(before, after, express); }
     std::string UnreadyReason() override {
         if (_o._scene.Get() == nullptr) {
-            return "no delivery truck scene";
+            // Before the gameplay scene is bound (a room's store runs before its window loads the scene) the
+            // trucks only wait for it.
+            return _o._sceneSearched ? "no delivery truck scene" : std::string();
         }
         return _o._session.Services().Road == nullptr ? "no street traffic" : std::string();
     }
@@ -217,6 +219,7 @@ void DeliveryTruckWiring::Sweep(float before, float after, bool express) {
 
 void DeliveryTruckWiring::BindScene(StoreDaySceneContext& context) {
     UnbindTrucks();
+    _sceneSearched = true;
     auto* scene = context.GameplayScene().FindLastComponent<TruckScene>();
     if (scene == nullptr) {
         return;  // no trucks drawn; the fleet's world is not ready and boxes come after the grace time
@@ -244,7 +247,10 @@ void DeliveryTruckWiring::PresentDeliveryTruck(double frameSeconds, bool ready) 
     }
 }
 
-void DeliveryTruckWiring::UnbindScene() { UnbindTrucks(); }
+void DeliveryTruckWiring::UnbindScene() {
+    UnbindTrucks();
+    _sceneSearched = false;
+}
 
 void DeliveryTruckWiring::UnbindTrucks() {
     _presentation.Reset();

@@ -8,7 +8,9 @@
 // the traffic road hits; an express truck throws every lane car its body overlaps into the air for 6 s. The trucks
 // (except those waiting or flying) are obstacles for the lane cars and the curbside car. Every device registers the truck replica and, when the scene
 // has a DeliveryTruckScene (the last one), binds it and presents it on every rendered frame, its horn sounding
-// through the audio of the scene's UI root (bound at any time). Main thread only.
+// through the audio of the scene's UI root (bound at any time). Until a gameplay scene is bound the road is not
+// ready without a reason (the fleet waits and says nothing); a bound scene without trucks is the reason "no
+// delivery truck scene". Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -90,6 +92,8 @@ private:
     Foundation::Subscription _tick;
 
     Engine::ObjectRef<TruckScene> _scene;
+    // A gameplay scene was bound (and searched for a truck scene) and not unbound since.
+    bool _sceneSearched = false;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
     PresentationFrames _presentation;
 };

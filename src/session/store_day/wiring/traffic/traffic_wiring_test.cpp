@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -269,6 +270,34 @@ TEST(DeliveryTruckWiringTest, TrucksStopShortOfCarsAndCrossingsAndAreObstaclesEx
         EXPECT_EQ(obstacles[i].HalfZ, 1.35f);
     }
     EXPECT_TRUE(road.Trucks->DeliveryObstacles().empty()) << "no fleet authority on this wiring";
+}
+
+TEST(DeliveryTruckWiringTest, TheRoadWaitsForTheGameplaySceneAndNamesAMissingTruckScene) {
+    HostRoad road;  // its street, with its trucks, is bound already
+    DeliveryTruckWiring trucks(*road.Host.Store);
+    auto& world = trucks.World();
+    Engine::EngineInstance bare(Engine::Testing::TestOptions());
+    bare.Scenes().Register("Bare", [](Engine::Scene) {});
+    bare.Start("Bare");
+    StoreDaySceneContext nothing(bare, bare.Scenes().ActiveScene());
+    auto street = road.Scene.Context();
+    struct Stage {
+        const char* Name;
+        std::function<void()> Act;
+        bool Ready;
+        std::string Reason;
+    };
+    const Stage stages[] = {
+        {"before any gameplay scene (a room's store before its window loads it)", [] {}, false, ""},
+        {"a scene without trucks", [&] { trucks.BindScene(nothing); }, false, "no delivery truck scene"},
+        {"the street's scene", [&] { trucks.BindScene(street); }, true, ""},
+        {"the scene unbound", [&] { trucks.UnbindScene(); }, false, ""},
+    };
+    for (const auto& stage : stages) {
+        stage.Act();
+        EXPECT_EQ(world.Ready(), stage.Ready) << stage.Name;
+        EXPECT_EQ(world.UnreadyReason(), stage.Reason) << stage.Name;
+    }
 }
 
 TEST(DeliveryTruckWiringTest, InTheRunningStoreAnOrderArrivesWithATruck) {
