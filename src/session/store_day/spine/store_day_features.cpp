@@ -85,7 +85,8 @@ constexpr F RestoreOrder[] = {F::Appearance, F::RoomPlayers, F::Curbside, F::Fly
                               F::Wardrobe, F::PersonalProgress, F::Claw, F::Begging, F::Cleaning, F::SpecialEvents,
                               F::Tutorial, F::Onboarding, F::BusinessGrowth, F::Handcart, F::BossPhone};
 constexpr F BindOrder[] = {F::Analytics, F::CustomerPresentation, F::Street, F::StoreHud, F::Chat, F::Appearance,
-                           F::BusinessGrowth, F::Radio, F::CouponWelfare, F::PromotionPosters, F::ClawCoupons,
+                           F::BusinessGrowth, F::Radio, F::CouponWelfare, F::RewardedAds, F::PromotionPosters,
+                           F::ClawCoupons,
                            F::BossPhone, F::Curbside, F::PersonalProgress,
                            F::RoomPlayers, F::Wardrobe, F::CheckoutStations, F::Employees, F::Combat, F::Begging,
                            F::Flyers, F::Handcart, F::Dog, F::Drones, F::Claw, F::Cleaning, F::SpecialEvents,
@@ -93,7 +94,8 @@ constexpr F BindOrder[] = {F::Analytics, F::CustomerPresentation, F::Street, F::
 constexpr F UnbindOrder[] = {F::Analytics, F::DeliveryTruck, F::Traffic, F::Chat, F::Handcart, F::Flyers, F::Drones,
                              F::Dog, F::Curbside, F::Appearance, F::RoomPlayers, F::ServiceDoors, F::Claw,
                              F::Wardrobe, F::CustomerMotion, F::Tutorial, F::SpecialEvents, F::Radio,
-                             F::ClawCoupons, F::PromotionPosters, F::CouponWelfare, F::BossPhone, F::Cleaning,
+                             F::ClawCoupons, F::PromotionPosters, F::RewardedAds, F::CouponWelfare, F::BossPhone,
+                             F::Cleaning,
                              F::Begging, F::Combat, F::Street,
                              F::Employees, F::Licences, F::BusinessGrowth, F::AutoPurchase, F::Orders, F::Gifts, F::StoreHud,
                              F::CheckoutStations, F::CustomerPresentation};

@@ -2,7 +2,8 @@
 // in hand, knocked down or seated elsewhere, each refusal shown with the host's text; the guest then leaves and the
 // machine is free again. In a store whose machines pay prizes, the guest's rewarded grab misses and the result
 // card's retry is offered, answers once the grab's journalled start is settled, and buys the next play with a
-// coupon; an owned outfit won again pays the table's duplicate cash into the store's till once.
+// coupon on its dialog (its button named, the dialog gone once bought); an owned outfit won again pays the table's
+// duplicate cash into the store's till once.
 
 #include "session/store_day/wiring/claw/claw_wiring.hpp"
 
@@ -19,6 +20,9 @@
 #include "core/crypto/random.hpp"
 #include "features/claw/server/claw_machine_rules.hpp"
 #include "features/player/replication/player_pose_wire_contract.hpp"
+#include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
+#include "presentation/ui/ui_scene_builders.hpp"
 #include "session/store_day/testing/personal_file_for_tests.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
 #include "session/store_day/wiring/claw/claw_aim.hpp"
@@ -239,7 +243,11 @@ protected:
     void SetUp() override {
         directory = std::filesystem::temp_directory_path() / ("pwk-claw-retry-" + Crypto::NewGuidHex());
         auto options = ClawOptions();
-        options.ExtendScene = AddMachine<PrizedMachine>;
+        // Each scene also has the UI root the coupon panel opens on.
+        options.ExtendScene = [](Engine::Scene scene) {
+            AddMachine<PrizedMachine>(scene);
+            Ui::UiSceneBuilders::BuildRoot(scene.CreateObject("UI")).Initialize({});
+        };
         options.Rules.WardrobeRows =
             DataTables::Testing::DefaultCatalog().Load<DataTables::WardrobeItemData>("wardrobe");
         presentStores = true;
@@ -288,16 +296,27 @@ TEST_F(ClawRetryTest, AfterAMissTheCardsRetryAnswersAndBuysTheNextPlay) {
     EXPECT_TRUE(StepUntil([&] { return !GuestClaw().RetryPending(); }, 10.0))
         << "the card's retry waits only while the grab's start is being settled";
 
-    // Pressed, the retry stands the guest up and opens the coupons on the claw retry, whose purchase the host
-    // takes; the next play starts.
+    // Pressed, the retry stands the guest up and opens the coupons on the claw retry's dialog, its button named
+    // beside its cost; pressed, the host takes the purchase and the dialog goes (it would only say that no chance
+    // is left to buy); the next play starts.
     GuestClaw().RetryClaw();
     EXPECT_FALSE(GuestClaw().IsPlayingClaw());
     ASSERT_EQ(Guest().WelfarePanel().Selection(), Features::RewardedAds::Shared::CouponBenefit::ClawRetry);
     ASSERT_TRUE(StepUntil([&] { return Machine()->Owner.empty() && !Guest().Services().CouponsBusy(); }, 5.0));
-    Guest().WelfarePanel().RedeemSelectedCoupon();
+    auto* ui = room->Guest().Engine->Scenes().ActiveScene().FindLastComponent<Ui::InGameUiRoot>();
+    Features::RewardedAds::UI::CouponWelfareView* panel = nullptr;
+    ASSERT_TRUE(ui != nullptr && ui->TryGet(panel) && panel->DialogShown()) << "the retry opens its dialog";
+    const auto& dialog = panel->Parts().Dialog;
+    EXPECT_TRUE(dialog.ActionName->Object().ActiveInHierarchy());
+    EXPECT_EQ(dialog.ActionName->Text(), "兑换");
+    EXPECT_EQ(dialog.Title->Text(), "抓取续玩");
+    ASSERT_TRUE(StepUntil([&] { return dialog.Action->IsInteractable(); }, 5.0)) << dialog.Note->Text();
+    dialog.Action->Press();
     ASSERT_TRUE(StepUntil([&] { return Stage() == ClawCouponStage::RetryBought; }, 10.0))
         << (reasons.empty() ? std::string() : reasons.back());
     EXPECT_EQ(Guest().Services().LocalCouponProfile()->Balance, StartingCoupons - 1);
+    EXPECT_TRUE(StepUntil([&] { return !panel->DialogShown(); }, 5.0))
+        << "the bought retry's dialog stays, saying: " << dialog.Note->Text();
     ASSERT_TRUE(StepUntil([&] { return Machine()->Phase == ClawPhase::Idle; }, 10.0)) << "the claw comes home";
     ASSERT_EQ(Enter(), "") << GuestClaw().LastWarning();
     EXPECT_TRUE(StepUntil([&] {
