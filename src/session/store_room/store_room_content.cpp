@@ -138,6 +138,9 @@ StoreRoomContent LoadStoreRoomContent(const std::filesystem::path& dataDirectory
         throw std::runtime_error("The progression table needs exactly one row.");
     }
     content.Rules.Progression = progression.front();
+    content.Licences = std::make_shared<Features::Licenses::Client::LicenseCatalog>();
+    content.Licences->BindJson(DataTables::MakeTableText("licenses.json", TableText(tables, "licenses")));
+    content.Licences->BindProgression(DataTables::MakeTableText("progression.json", TableText(tables, "progression")));
     content.Rules.EmployeeRules = tables.Load<DataTables::EmployeeRuleData>("employees");
     const auto cleaning = tables.Load<DataTables::CleaningRuleData>("cleaning");
     if (cleaning.size() != 1) {

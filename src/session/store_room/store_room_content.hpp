@@ -18,6 +18,7 @@
 #include "features/inventory/shared/inventory_section_records.hpp"
 #include "features/inventory/shared/product_catalog.hpp"
 #include "features/inventory/shared/shelf_catalog.hpp"
+#include "features/progression/client/license_client_runtime.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/world/shopping_scene_ports.hpp"
 
@@ -29,6 +30,9 @@ struct StoreRoomContent {
     std::shared_ptr<Features::Inventory::Shared::ProductCatalog> Products;
     std::shared_ptr<Features::Inventory::Shared::ShelfCatalog> Shelves;
     std::shared_ptr<Construction::Shared::BuildableCatalog> Buildables;
+    // The "licenses" table with the "progression" table beside it: the licence drop-down of the ordering and
+    // inventory pages.
+    std::shared_ptr<Features::Licenses::Client::LicenseCatalog> Licences;
     Features::Inventory::Shared::InventorySnapshotDto World;
     std::int32_t DaySeconds = 0;
     // The licences with the progression curve they follow, the employee rows, the cleaning row, the wardrobe rows

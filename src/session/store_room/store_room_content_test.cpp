@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/crypto/random.hpp"
 #include "features/events/shared/random_event_rules.hpp"
@@ -57,6 +58,26 @@ TEST(StoreRoomContent, PackagedRandomEventsReachTheStoreDay) {
     EXPECT_EQ(behaviour.CalculateStolenUnits(4, 30), 1);
     EXPECT_EQ(behaviour.CalculateStolenUnits(6, 30), 2);
     EXPECT_EQ(ThiefNight(content).ThiefStartMilliseconds, 60000);
+}
+
+// The packaged licence and progression tables make the pages' licence catalogue: the same licences as the store
+// day's rules, over the packaged products.
+TEST(StoreRoomContent, TheLicenceCatalogueHoldsThePackagedLicences) {
+    const auto content = LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, 0);
+    ASSERT_NE(content.Licences, nullptr);
+    EXPECT_NO_THROW(content.Licences->ValidateData());
+    std::vector<std::string> products;
+    for (const auto& product : content.Products->Products()) {
+        products.push_back(product->ProductId());
+    }
+    const auto rules = content.Licences->CreateRules(products);
+    ASSERT_NE(rules, nullptr);
+    ASSERT_TRUE(content.Rules.LicenceRules.has_value());
+    const auto& licences = *content.Rules.LicenceRules;
+    ASSERT_EQ(content.Licences->Rows().size(), licences.size());
+    for (std::size_t i = 0; i < licences.size(); ++i) {
+        EXPECT_EQ(content.Licences->Rows()[i].LicenseId, licences[i].LicenseId);
+    }
 }
 
 // A shortened business day keeps each event time's share of the day: the thief's window, its cooldown, the

@@ -171,6 +171,15 @@ OrdersManagementPageView& BuildOrdersManagementPage(Engine::SceneObject& parent,
         &Button(cartObject, "Checkout", "", Vec2(300.0f, 56.0f), Vec2(0.0f, -240.0f), Accent, White, 20.0f);
     parts.CheckoutLabel = parts.Checkout->Object().FindChild("Label")->GetComponent<Engine::TextLabel>();
 
+    // The licence drop-down and search in the row above the product list, drawn over the page (its options open
+    // over the list).
+    if (licenseFilter != nullptr) {
+        licenseFilter->Object().GetTransform().SetParent(&root.GetTransform(), false);
+        if (auto* row = licenseFilter->Object().GetComponent<Engine::RectTransform>()) {
+            row->SetAnchoredPosition(Vec2(-330.0f, 266.0f));
+        }
+    }
+
     auto& view = root.AddComponent<OrdersManagementPageView>();
     view.SetParts(parts);
     return view;

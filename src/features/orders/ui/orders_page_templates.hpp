@@ -22,7 +22,7 @@ std::shared_ptr<const Engine::ObjectTemplate> OrderShelfOptionTemplate();
 
 // Builds the page under `parent` (1200 × 660): balance and summary lines, the product list on the left, the
 // details in the middle, the cart on the right. The products are cards in a three-column OrderCardGrid, the
-// content of the list's scroll view. `licenseFilter` may be null.
+// content of the list's scroll view. `licenseFilter` (may be null) is moved into the row above the product list.
 OrdersManagementPageView& BuildOrdersManagementPage(Engine::SceneObject& parent,
                                                    Licenses::Client::ProductLicenseFilter* licenseFilter);
 

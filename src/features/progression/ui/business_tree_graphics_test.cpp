@@ -9,6 +9,7 @@
 #include "engine/ui/ui_fixture_for_tests.hpp"
 #include "features/progression/ui/business_tree_graphics.hpp"
 #include "features/progression/ui/product_license_filter_view.hpp"
+#include "features/progression/ui/progression_page_templates.hpp"
 #include "features/progression/ui/progression_ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::BusinessGrowth::Client {
@@ -179,6 +180,43 @@ TEST_F(ProductLicenseFilterTest, TheLicenceChoiceAndTheSearchNarrowTheProducts) 
     EXPECT_EQ(search->Text(), "");
     EXPECT_FALSE(clear->Object().ActiveSelf());
     EXPECT_EQ(changes, 3);
+}
+
+// The row the ordering and inventory pages get: its drop-down, search field and clear button work as above.
+TEST_F(ProductLicenseFilterTest, TheBuiltRowChoosesALicenceAndSearchesByName) {
+    auto& built = Progression::Client::UI::BuildProductLicenseFilter(CanvasObject(), catalog);
+    built.Bind(products);
+    auto* row = built.Object().GetComponent<LicenseDropdown>();
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->Options().size(), 13u);
+    EXPECT_EQ(row->Options()[2], "零食许可");
+    auto* caption = built.Object().FindChild("Licence/Label");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->GetComponent<Engine::TextLabel>()->Text(), "全部");
+    auto* field = built.Object().FindChild("Search")->GetComponent<Engine::InputField>();
+    auto* clearRow = built.Object().FindChild("ClearSearch");
+    EXPECT_FALSE(clearRow->ActiveSelf()) << "nothing to clear";
+
+    const auto matching = [&] {
+        std::vector<std::string> ids;
+        for (const auto& product : products->Products()) {
+            if (built.Matches(product->ProductId())) {
+                ids.push_back(product->ProductId());
+            }
+        }
+        return ids;
+    };
+    _driver.Click(*built.Object().FindChild("Licence")->GetComponent<Engine::Button>());
+    ASSERT_TRUE(row->IsExpanded());
+    _driver.Click(*row->OptionButtons()[2]);
+    EXPECT_EQ(caption->GetComponent<Engine::TextLabel>()->Text(), "零食许可");
+    EXPECT_EQ(matching().size(), 7u);
+    field->SetText("薯片");
+    EXPECT_TRUE(clearRow->ActiveSelf());
+    EXPECT_EQ(matching().size(), 5u);
+    _driver.Click(*clearRow->GetComponent<Engine::Button>());
+    EXPECT_EQ(field->Text(), "");
+    EXPECT_EQ(matching().size(), 7u);
 }
 
 TEST_F(ProductLicenseFilterTest, BindingRebuildsOnlyForAnotherCatalogue) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/engine_instance.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/input_field.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/scroll_rect.hpp"
 #include "engine/ui/ui_build.hpp"
@@ -185,6 +186,35 @@ std::shared_ptr<const Engine::ObjectTemplate> LicenseProductCardTemplate() {
         parts.Storage = &InkLabel(root, "Storage", "", Vec2(150.0f, 28.0f), Vec2(35.0f, -18.0f), 18.0f);
         root.AddComponent<Licenses::Client::LicenseProductView>().SetParts(parts);
     });
+}
+
+Licenses::Client::ProductLicenseFilterView& BuildProductLicenseFilter(
+    Engine::SceneObject& parent, std::shared_ptr<Licenses::Client::LicenseCatalog> catalog, float width) {
+    constexpr float Height = 28.0f;
+    constexpr float Gap = 8.0f;
+    constexpr float ClearWidth = 60.0f;
+    const float dropdownWidth = std::min(220.0f, (width - ClearWidth - 2.0f * Gap) / 2.0f);
+    const float searchWidth = width - dropdownWidth - ClearWidth - 2.0f * Gap;
+    auto& row = Engine::UiBuild::Rect(parent, "LicenseFilter", Vec2(width, Height));
+    auto& object = row.Object();
+    const float left = -width / 2.0f;
+    const float dropdownX = left + dropdownWidth / 2.0f;
+    auto& caption = PlainButton(object, "Licence", "", Vec2(dropdownWidth, Height), Vec2(dropdownX, 0.0f), Card, Ink);
+    // The options open downwards from the caption's lower edge, over what lies below the row.
+    auto& list = Engine::UiBuild::Rect(object, "List", Vec2(dropdownWidth, 0.0f), Vec2(dropdownX, -Height / 2.0f));
+    auto& dropdown = object.AddComponent<Licenses::Client::LicenseDropdown>();
+    dropdown.SetParts(&caption, caption.Object().FindChild("Label")->GetComponent<Engine::TextLabel>(),
+                      &list.Object());
+    auto& search = Engine::UiBuild::InputField(
+        object, "Search", Vec2(searchWidth, Height), Vec2(left + dropdownWidth + Gap + searchWidth / 2.0f, 0.0f));
+    if (auto* placeholder = search.Placeholder()) {
+        placeholder->SetText("搜索商品");
+    }
+    auto& clear = PlainButton(object, "ClearSearch", "清除", Vec2(ClearWidth, Height),
+                              Vec2(width / 2.0f - ClearWidth / 2.0f, 0.0f), Accent, Card);
+    auto& filter = object.AddComponent<Licenses::Client::ProductLicenseFilterView>();
+    filter.SetParts(std::move(catalog), &dropdown, &search, &clear);
+    return filter;
 }
 
 Licenses::Client::LicenseManagementPage& BuildLicenseManagementPage(Engine::SceneObject& parent) {

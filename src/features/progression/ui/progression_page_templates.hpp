@@ -13,6 +13,7 @@
 #include "features/progression/shared/business_growth_rules.hpp"
 #include "features/progression/ui/business_growth_page.hpp"
 #include "features/progression/ui/license_management_page.hpp"
+#include "features/progression/ui/product_license_filter_view.hpp"
 
 namespace Quorvane::Pellowick::Features::Progression::Client::UI {
 
@@ -28,6 +29,12 @@ protected:
 private:
     Engine::ObjectRef<Engine::RichTextLabel> _label;
 };
+
+// The licence drop-down ("全部", then the licences by level), the product search field and its clear button
+// "清除", one row of `width` × 28 under `parent`, over `catalog`; the ordering and inventory pages it is given to
+// place the row above their product lists and bind it to their products.
+Licenses::Client::ProductLicenseFilterView& BuildProductLicenseFilter(
+    Engine::SceneObject& parent, std::shared_ptr<Licenses::Client::LicenseCatalog> catalog, float width = 500.0f);
 
 std::shared_ptr<const Engine::ObjectTemplate> LicenseRowTemplate();
 std::shared_ptr<const Engine::ObjectTemplate> LicenseProductCardTemplate();

@@ -61,13 +61,25 @@ InventoryManagementPageView& BuildInventoryManagementPage(Engine::SceneObject& p
     parts.SwitchKnob = knob.Rect();
     parts.LicenseFilter = licenseFilter;
 
-    auto& list = Engine::UiBuild::ScrollView(root, "ProductList", Vec2(960.0f, 560.0f), Vec2(0.0f, -50.0f));
+    // With the licence drop-down and search the list gives its top to their row.
+    const float listHeight = licenseFilter != nullptr ? 520.0f : 560.0f;
+    const float listY = licenseFilter != nullptr ? -70.0f : -50.0f;
+    auto& list = Engine::UiBuild::ScrollView(root, "ProductList", Vec2(960.0f, listHeight), Vec2(0.0f, listY));
     parts.ProductList = &list;
     parts.RowParent = list.Object().FindChild("Content");
     auto& empty =
         Engine::UiBuild::Label(root, "EmptyList", "没有需要显示的商品", Vec2(600.0f, 40.0f), Vec2(0.0f, -50.0f));
     parts.EmptyListText = &empty.Object();
     parts.RowTemplate = InventoryOverviewRowTemplate();
+
+    // The licence drop-down and search in their row above the list, drawn over the page (its options open over
+    // the list).
+    if (licenseFilter != nullptr) {
+        licenseFilter->Object().GetTransform().SetParent(&root.GetTransform(), false);
+        if (auto* row = licenseFilter->Object().GetComponent<Engine::RectTransform>()) {
+            row->SetAnchoredPosition(Vec2(-480.0f + row->SizeDelta().x / 2.0f, 216.0f));
+        }
+    }
 
     auto& page = root.AddComponent<InventoryManagementPageView>();
     page.SetParts(parts);

@@ -14,7 +14,8 @@ namespace Quorvane::Pellowick::Features::Inventory::Client::UI {
 std::shared_ptr<const Engine::ObjectTemplate> InventoryOverviewRowTemplate();
 
 // Builds the page under `parent`: totals, summary, needs-stock switch with knob, empty-list text and a product
-// scroll list whose content holds the rows. `licenseFilter` may be null (every product matches).
+// scroll list whose content holds the rows. `licenseFilter` may be null (every product matches); given, it is moved
+// into a row above the list, which gives it the room.
 InventoryManagementPageView& BuildInventoryManagementPage(Engine::SceneObject& parent,
                                                           Licenses::Client::ProductLicenseFilter* licenseFilter);
 
