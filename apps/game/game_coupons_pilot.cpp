@@ -1,12 +1,14 @@
 // The input pilot's way to advert coupons, as a player earns them: the HUD's 优惠券 opens the coupon welfare page,
 // its earn button plays a rewarded advert through the advert process beside the game, and each advert watched
-// pays one coupon into the player's coupon profile; once the balance reaches what the plan needs, Escape closes the
-// page and the mouse is the view's again. Any plan can take the step (EarnCouponsStep).
+// pays one coupon into the player's coupon profile, each after its video was seen covering the window (a coupon
+// that comes without it fails the run); once the balance reaches what the plan needs, Escape closes the page and
+// the mouse is the view's again. Any plan can take the step (EarnCouponsStep).
 
 #include <cstdint>
 #include <string>
 
 #include "engine/ui/text_label.hpp"
+#include "features/rewarded_ads/ui/ad_video_overlay.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
 #include "game_hud.hpp"
 #include "game_input_pilot.hpp"
@@ -47,6 +49,19 @@ GameInputPilot::Status GameInputPilot::EarnCoupons(std::int64_t balance) {
     CouponWelfareView* page = nullptr;
     const bool open = scene != nullptr && scene->TryGet(page) && page->IsOpen();
     const bool enough = profile && profile->Balance >= balance && !ads.CouponBusy();
+    Features::RewardedAds::UI::AdVideoOverlayView* advert = nullptr;
+    if (!_advertSeen && scene != nullptr && scene->TryGet(advert) && advert->IsOpen()) {
+        _advertSeen = true;
+        Say("sees the advert over the window: " + advert->Parts().Countdown->Text());
+        Shoot("advert");
+    }
+    if (profile && _advertBalance >= 0 && profile->Balance > _advertBalance) {
+        if (!_advertSeen) {
+            Say("a coupon came without its advert shown");
+            return Status::Failed;
+        }
+        _advertBalance = -1;
+    }
     if (enough) {
         if (!open && _store.Pointer()->Captured()) {
             Say("holds " + std::to_string(profile->Balance) + " coupons");
@@ -81,6 +96,8 @@ GameInputPilot::Status GameInputPilot::EarnCoupons(std::int64_t balance) {
         Say("watches an advert for a coupon (" + std::to_string(profile ? profile->Balance : 0) + " held)");
         if (const auto at = _input.ScreenPointOf(*parts.Earn, nullptr)) {
             _input.Click(*at);
+            _advertSeen = false;
+            _advertBalance = profile ? profile->Balance : 0;
         }
     }
     return Status::Running;

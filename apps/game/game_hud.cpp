@@ -15,6 +15,7 @@
 #include "engine/ui/ui_build.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "features/inventory/ui/hud/held_product_hud_view.hpp"
+#include "features/rewarded_ads/ui/ad_video_overlay.hpp"
 #include "features/social/room_players/next_day_vote_avatars.hpp"
 #include "features/social/room_players/room_player_icon.hpp"
 #include "features/store_day/client/summary/day_summary_presenter.hpp"
@@ -198,7 +199,8 @@ Ui::InGameUiRoot::CatalogList GameHud::Catalogs() {
                                                    Session::StoreScene::StoreStatusEffects::ExperienceEffectId,
                                                    std::string(Features::Store::Client::UI::StoreStatusBadge::
                                                                    SpecialEventEffectId)})},
-                                              {Ui::UiSceneBuilders::TipQueueViewTemplate()}}),
+                                              {Ui::UiSceneBuilders::TipQueueViewTemplate()},
+                                              {Features::RewardedAds::UI::AdVideoOverlayTemplate()}}),
             Settings::SettingsViewTemplates::Catalog()};
 }
 

@@ -431,6 +431,10 @@ private:
     std::string _boxId;
     // The ordered box's delivery truck was seen drawn on the street (ColaArrives).
     bool _truckSeen = false;
+    // EarnCoupons: the coupon balance when the earn button was last clicked (-1: none pending), and whether that
+    // advert was seen covering the window.
+    std::int64_t _advertBalance = -1;
+    bool _advertSeen = false;
     std::string _gunId;
     std::int32_t _shots = 0;
     std::int64_t _saveAtFrame = -1;

@@ -1,7 +1,8 @@
 // Rewarded videos in a room's store as the lobby composes it: a guest of an in-process room, signed in with the
 // account's personal progress, watches an advert through the advert process beside the game (pellowick-ad-sandbox,
-// in the build tree) and the coupon lands in the account's file; the reward's receipt is acknowledged once the file
-// holds the claim, so no receipt of it is left for the recovery to pay a second time.
+// in the build tree), drawn over the window while it plays, and the coupon lands in the account's file; the
+// reward's receipt is acknowledged once the file holds the claim, so no receipt of it is left for the recovery to
+// pay a second time.
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,16 @@ TEST_F(GameRoomAdvertsTest, AGuestWatchesARewardedVideoAndTheCouponIsInTheAccoun
     const auto earned = [&] {
         return std::find(tips.begin(), tips.end(), RewardedAdsWiring::CouponEarnedText) != tips.end();
     };
+    // The advert process's video covers the window, counting down, before anything is paid.
+    auto* overlay = composition->Ui() != nullptr ? composition->Ui()->AdvertOverlay() : nullptr;
+    ASSERT_NE(overlay, nullptr) << "the window's store draws the advert";
+    ASSERT_TRUE(RealTimeUntil([&] { return overlay->IsOpen() || earned(); })) << "the advert shows";
+    EXPECT_FALSE(earned()) << "the coupon came before the advert was seen";
+    EXPECT_EQ(Coupons(account->Store()), before);
+    EXPECT_TRUE(overlay->Parts().Countdown->Text().starts_with("广告剩余 ")) << overlay->Parts().Countdown->Text();
     ASSERT_TRUE(RealTimeUntil([&] { return earned() && !ads.CouponBusy(); })) << "tips: " << tips.size();
     EXPECT_EQ(Coupons(account->Store()), before + 1) << "the coupon is in the account's file";
+    EXPECT_FALSE(overlay->IsOpen()) << "the advert is put away once it ended";
 
     // The reward's receipt goes once the file holds the claim: nothing of it is left to recover.
     const auto receipts = [&] {

@@ -150,6 +150,7 @@ void GameRoomComposition::CollectRuntimeModules(App::Runtime::ZadEziRuntimeFacto
     // Rewarded videos over the advert process, as in the window's own store: the round's end and gap events go
     // to the store, whose gap telemetry the controller sets, and its receipts recover a reward a lost round left.
     settings.Services.AdSandbox = !_settings.AdSandbox.empty() ? _settings.AdSandbox : AdSandboxBesideExecutable();
+    settings.Services.AdVideoMilliseconds = GameStoreUi::AdvertMilliseconds;
     _refusedStore = nullptr;
     if (_singlePlayer && _settings.PrepareSinglePlayer) _settings.PrepareSinglePlayer();
     try {

@@ -157,6 +157,7 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
         settings.Services.PersonalDirectory = _options.ProfileDirectory / "personal";
     }
     settings.Services.AdSandbox = !_options.AdSandbox.empty() ? _options.AdSandbox : AdSandboxBesideExecutable();
+    settings.Services.AdVideoMilliseconds = GameStoreUi::AdvertMilliseconds;
     if (IsHost()) {
         settings.Services.Analytics = _options.Analytics;
         settings.Services.AnalyticsStoreId = _options.AnalyticsStoreId;

@@ -14,6 +14,8 @@
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "features/progression/ui/license_progression_source.hpp"
+#include "features/rewarded_ads/integration/ad_sandbox_client.hpp"
+#include "features/rewarded_ads/integration/rewarded_video.hpp"
 #include "features/staff/scene/employee_art.hpp"
 #include "features/interaction/world_button/interaction_prompt.hpp"
 #include "features/store_day/hud/door/store_day_runtime_surface.hpp"
@@ -234,6 +236,16 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
     reticle.Object().SetActive(false);
     _reticle = &reticle;
     _phoneButton = std::make_unique<GamePhoneButton>(scene, *session, players);
+    // The rewarded video's frames, its countdown and progress cover the window until the advert ends (the
+    // coupon comes after).
+    const auto& services = device.Services();
+    if (services.Video() != nullptr && services.AdProcess() != nullptr) {
+        auto& overlay = root.Show<Features::RewardedAds::UI::AdVideoOverlayView>();
+        _advertView = &overlay;
+        _advert = std::make_unique<Features::RewardedAds::UI::AdVideoOverlay>(overlay, *services.Video(),
+                                                                               *services.AdProcess());
+        _advert->Update();
+    }
     _tick = players.Root().PresentationTicked().Subscribe([this](float delta) { Tick(delta); });
 }
 
@@ -243,6 +255,11 @@ GameStoreUi::~GameStoreUi() {
     _construction.reset();
     _controls.reset();
     _phoneButton.reset();
+    _advert.reset();
+    if (auto* overlay = _advertView.Get(); overlay != nullptr && overlay->IsOpen()) {
+        overlay->Present(std::nullopt);
+    }
+    _advertView = {};
     _promptPresenter.reset();
     if (auto* reticle = _reticle.Get()) {
         reticle->Object().Destroy();
@@ -273,11 +290,16 @@ void GameStoreUi::Tick(float delta) {
         reticle->Object().SetActive(_pointer->Captured());
     }
     _phoneButton->Tick(static_cast<float>(_engine.Time().UnscaledDeltaTime()));
+    if (_advert && _advertView.IsAlive()) {
+        _advert->Update();
+    }
     _hud->Tick(delta);
     ArrangeHud(*_sources.Scene->UiRoot);
     _tutorial->Tick();
-    // The player stands still while the day summary or the tablet is up.
-    if (const bool busy = _hud->SummaryOpen() || _tablet->IsOpen(); busy != _uiBlocked) {
+    // The player stands still while the day summary, the tablet or an advert is up.
+    const auto* advert = _advertView.Get();
+    if (const bool busy = _hud->SummaryOpen() || _tablet->IsOpen() || (advert != nullptr && advert->IsOpen());
+        busy != _uiBlocked) {
         _uiBlocked = busy;
         _sources.Players->Root().SetUiInputBlocked(busy);
     }

@@ -25,6 +25,7 @@
 #include "features/interaction/world_button/interaction_prompt.hpp"
 #include "features/customers/walking/scene/customer_navigation_agents.hpp"
 #include "features/store_day/hud/door/store_day_client_surface.hpp"
+#include "features/rewarded_ads/ui/ad_video_overlay.hpp"
 #include "features/store_day/lighting/store_day_lighting.hpp"
 #include "game_construction.hpp"
 #include "game_controls.hpp"
@@ -109,6 +110,9 @@ public:
     // Construction mode first (it holds the players' camera and input), then the rest, then the door panel.
     ~GameStoreUi();
 
+    // How long the advert process's video plays in a window's store, drawn over everything (AdvertOverlay).
+    static constexpr std::int64_t AdvertMilliseconds = 5000;
+
     GameHud& Hud() const { return *_hud; }
     GameTablet& Tablet() const { return *_tablet; }
     GamePhoneButton& PhoneButton() const { return *_phoneButton; }
@@ -116,6 +120,8 @@ public:
     GameConstruction& Construction() const { return *_construction; }
     GameTutorial& Tutorial() const { return *_tutorial; }
     GamePointer& Pointer() const { return *_pointer; }
+    // The advert over the window while the store's rewarded video plays; null without an advert process.
+    Features::RewardedAds::UI::AdVideoOverlayView* AdvertOverlay() const { return _advertView.Get(); }
 
 private:
     // One presentation frame of the players: the controls, the prompt line, the HUD, the tutorial, and the player
@@ -144,6 +150,9 @@ private:
     std::unique_ptr<Features::Interaction::InteractionPromptPresenter> _promptPresenter;
     // The ringing phone's world button.
     std::unique_ptr<GamePhoneButton> _phoneButton;
+    // The advert process's frames over the screen while the rewarded video presents.
+    Engine::ObjectRef<Features::RewardedAds::UI::AdVideoOverlayView> _advertView;
+    std::unique_ptr<Features::RewardedAds::UI::AdVideoOverlay> _advert;
     Foundation::Subscription _tick;
     bool _uiBlocked = false;
 };

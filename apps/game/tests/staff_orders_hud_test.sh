@@ -9,7 +9,8 @@
 # HUD, takes flyers and sees the HUD's held line and coupon balance, sees the first cola come by a delivery
 # truck drawn on the street, orders cola again, which the host takes at the
 # sale's price with the discount, opens the coupon welfare page from the automatic purchase's unlock on the stock
-# page and sees tomorrow's forecast on the day's summary. On day 2 it earns a coupon with the welfare page's advert;
+# page and sees tomorrow's forecast on the day's summary. On day 2 it earns a coupon with the welfare page's advert,
+# seen covering the window before the coupon comes;
 # on day 3 it puts the shelf's cola on sale with the pricing gun, buys the tree's experience boost with the coupon on
 # the welfare page, opens the day and sees the HUD's timed effect with the boost's time, and, once a car waits at
 # the kerb (cars come from day 3), sees the curbside order panel on the screen with the order's status, countdown
@@ -47,7 +48,7 @@ for seen in 'board open; ' 'tree.root unlocked; ' 'tree.procurement.1 unlocked; 
   grep -qE "$seen" <<< "$line" || fail "missing '$seen': $line"
 done
 for shot in board-open unlocked-tree.root unlocked-tree.procurement.1 ordered event-badge hud-flyers-coupons \
-  delivery-truck cola-delivered ordered-on-sale welfare-open forecast boost-bought timed-effect curbside-panel; do
+  delivery-truck cola-delivered ordered-on-sale welfare-open forecast advert boost-bought timed-effect curbside-panel; do
   for _ in $(seq 1 100); do
     compgen -G "$artifacts/*-$shot.png" > /dev/null && break
     sleep 0.1

@@ -46,6 +46,8 @@ public:
     StoreRoomDevice& Device() { return *_host; }
     std::vector<std::string>& Heard() { return _audio.Played; }
     Engine::Vec3 LocalPlayerPosition() const { return _players->LocalPlayer()->GetTransform().Position(); }
+    // The scene's UI root (a window's HUD initialises it).
+    Ui::InGameUiRoot& UiRoot() const { return *_scene->UiRoot; }
     // The store's primary cash as the host's economy replica mirrors it.
     std::int64_t PrimaryCents() const {
         return _host->Economy()->Replica()->GetBalance(Features::Economy::Shared::EconomyCurrencyId::Primary);

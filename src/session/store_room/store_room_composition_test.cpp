@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "core/crypto/random.hpp"
+#include "features/construction/shared/outdoor_and_stockroom.hpp"
 #include "features/personal/server/wardrobe_authority.hpp"
+#include "features/progression/client/business_growth_replica.hpp"
 #include "features/social/server/room_player_authority.hpp"
+#include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
 #include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 #include "session/store_room/store_room_composition_for_tests.hpp"
@@ -64,6 +67,47 @@ const HookRow Hooks[] = {
     {"the car order panel names its carrier by the room's display names",
      [](ComposedHost& host) {
          return static_cast<bool>(host.Device().Store()->Services().PlayerDisplayName);
+     }},
+    {"the drone pad change asks the drone authority",
+     [](ComposedHost& host) {
+         const auto& plan = host.Device().Construction().DronePadPlan();
+         // Accepted once the drone rests on its pad (its first change may still be waiting for its commit).
+         return plan && host.StepUntil([&] {
+                    return plan(Construction::Shared::StockroomConstruction::StarterDroneId).Accepted();
+                });
+     }},
+    {"the GM panel's special-event source is given",
+     [](ComposedHost& host) {
+         auto& social = host.Device().Store()->Social();
+         // The panel comes with the scene's UI root on the store's HUD tick, both of which a window's HUD gives.
+         if (!host.UiRoot().IsInitialized()) {
+             host.UiRoot().Initialize({});
+         }
+         return host.StepUntil([&] {
+                    host.Device().Store()->TickPresentation(Testing::FrameSeconds);
+                    return social.GmPanel() != nullptr;
+                }) &&
+                social.GmPanel()->Controller()->SpecialStatusLabel() == "当前事件：空闲";
+     }},
+    {"the licence catalogue the ordering and inventory pages filter by is given",
+     [](ComposedHost& host) {
+         const auto& licences = host.Device().Content().Licences;
+         return licences != nullptr && !licences->Rows().empty();
+     }},
+    // Last: the host's mirror of the business tree is moved on by hand here.
+    {"the stockroom expansion reaches construction mode",
+     [](ComposedHost& host) {
+         auto* growth = host.Device().Store()->BusinessGrowth();
+         if (growth == nullptr || !growth->Replica()->IsReady()) {
+             return false;
+         }
+         auto grown = growth->Replica()->Capture();
+         grown.Revision += 1;
+         for (const char* node : {"tree.root", "tree.storage.1", "tree.yard"}) {
+             grown.Projects.push_back({node, 0, 0, 0, 0, {}, true});
+         }
+         growth->Replica()->Apply(Features::BusinessGrowth::Shared::BusinessGrowthJson::Write(grown));
+         return host.Device().Construction().Catalog().ShowExpandedStockroom();
      }},
 };
 

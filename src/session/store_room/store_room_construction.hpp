@@ -75,6 +75,7 @@ public:
     // Host, before ConfigureAuthority: the drones' plan a drone pad's move joins (refused while the pad's drone is
     // out, carrying or changing). None: a pad moves as any building.
     void SetDronePadPlan(Construction::Session::StoreDayOwnedContent::Plan plan) { _dronePadMove = std::move(plan); }
+    const Construction::Session::StoreDayOwnedContent::Plan& DronePadPlan() const noexcept { return _dronePadMove; }
     // What construction asks the rest of the store. Host (before ConfigureAuthority): the store level's highest
     // expansion (unset: 0, none for sale), the licences the store owns (an expansion row's unlock id; unset: none),
     // whether the stockroom's yard is opened (unset: locked beyond the base stockroom), the box slots per rack

@@ -86,6 +86,10 @@ public:
 
     // The advert process client, null without an advert program.
     Features::RewardedAds::Integration::AdSandboxClient* AdProcess() const noexcept { return _sandbox.get(); }
+    // The store's rewarded-video driver over that process (whose frames a window draws), null without one.
+    const Features::RewardedAds::Integration::IsolatedMediationRewardedVideo* Video() const noexcept {
+        return _video.get();
+    }
     const std::filesystem::path& AdDirectory() const noexcept { return _adDirectory; }
     // The account's gift records over the local gift service, null without one.
     StoreRoomGifts* Gifts() const noexcept { return _gifts.get(); }
