@@ -16,6 +16,7 @@
 #include "features/personal/sync/personal_progress_service.hpp"
 #include "session/store_day/wiring/gifts/gifts_wiring.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
 #include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 #include "session/store_room/store_room_import.hpp"
@@ -230,6 +231,28 @@ void GameRoomComposition::BindRuntime(App::Runtime::ZadEziRuntimeHandle& handle,
     // commits also takes the member off the platform's room, not only off the session.
     _roomSocial.Bind(_device->Store()->Social(), lobby, _device->IsHost() ? &handle.Rooms() : nullptr,
                      _engine.Frame());
+    BindLobby(lobby);
+}
+
+void GameRoomComposition::BindLobby(App::Lobby::ZadEziLobbyRuntimeModule& lobby) {
+    ReleaseLobby();
+    if (!_device || _device->Store() == nullptr) return;
+    _lobbyLink = std::make_shared<LobbyLink>(LobbyLink{_device->Store()});
+    // The lobby keeps a lost room waiting while this store's advert is on screen, and a player it could not take
+    // off the platform's room is the store's error tip.
+    lobby.IsPresentingRewardedAd = [link = _lobbyLink] {
+        return link->Store != nullptr && link->Store->RewardedAds().IsPresentingRewardedAd();
+    };
+    _moderationFailed = lobby.RoomModerationFailed().Subscribe([link = _lobbyLink](const std::string& message) {
+        if (link->Store != nullptr) link->Store->Social().ReportRoomPlayerError(message);
+    });
+}
+
+void GameRoomComposition::ReleaseLobby() {
+    _moderationFailed = {};
+    // The lobby module may outlive the room's store: its advert question then answers false.
+    if (_lobbyLink) _lobbyLink->Store = nullptr;
+    _lobbyLink.reset();
 }
 
 Foundation::Threading::Task<void> GameRoomComposition::LoadGameplaySceneAsync(
@@ -493,6 +516,7 @@ void GameRoomComposition::ReleaseRuntime() {
     _departureWatch = {};
     _progressWatch = {};
     _singlePlayer = false;
+    ReleaseLobby();
     _roomSocial.Release();
     ReleaseStoreScene();
     if (_device) _device->Shutdown();

@@ -138,6 +138,10 @@ public:
     void ConfigureAuthority(Server::Entry::AuthorityServerEntry& server) override;
     void ConfigureReplica(Client::Replication::ClientReplicaRegistry& registry) override;
     void BindRuntime(App::Runtime::ZadEziRuntimeHandle& handle, App::Lobby::ZadEziLobbyRuntimeModule& lobby) override;
+    // BindRuntime's part of the lobby module (which outlives the binding): its advert question answers whether the
+    // room's store shows a rewarded advert now, and its failed removals of a player are the store's error tips;
+    // until ReleaseRuntime (the question then answers false, a failure shows nothing).
+    void BindLobby(App::Lobby::ZadEziLobbyRuntimeModule& lobby);
     // Only GameplaySceneId is known; another id faults.
     Foundation::Threading::Task<void> LoadGameplaySceneAsync(const std::string& sceneId,
                                                              App::Runtime::ZadEziRuntimeHandle& handle) override;
@@ -222,6 +226,7 @@ private:
     // panel's room buttons over the application's invite, room code and leaving.
     void BindSceneScope();
     void LeaveRoom();
+    void ReleaseLobby();
     // A guest's store sessions take the player id the room's handshake gave it (before the personal gate and the
     // scene's load bind the personal file); `quiet`: nothing is said while the room has given none yet.
     void TakeGuestPlayerId(bool quiet = false);
@@ -263,6 +268,12 @@ private:
     std::optional<std::vector<Features::Personal::Client::WardrobeVisualEntry>> _lobbyWardrobeVisuals;
     // The room's social binding and cards (released before the device goes).
     GameRoomSocial _roomSocial;
+    // What the lobby module's advert question and failure subscription reach: the room's store until released.
+    struct LobbyLink {
+        Session::StoreDay::StoreDayRuntimeSession* Store = nullptr;
+    };
+    std::shared_ptr<LobbyLink> _lobbyLink;
+    Foundation::Subscription _moderationFailed;
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -8,7 +8,8 @@
 // window frees the player and removes its prompt line. The guest's counters and interaction take the scene's
 // player root from the store scene's scope, which gives it back when the scene unloads. A new store's boss call
 // shows its HUD line, leads the tutorial's line and highlight to the phone, the door panel's refused opening says
-// why as a tip, and the call answered by the phone speaks on the call panel.
+// why as a tip, and the call answered by the phone speaks on the call panel. The lobby module the room binds asks
+// the store whether its advert is on screen and shows its failed removal of a player as an error tip.
 
 #include "game_store_ui.hpp"
 
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "app/lobby/zadezi_lobby_runtime_module.hpp"
 #include "core/crypto/random.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/render/render_settings.hpp"
@@ -43,6 +45,8 @@
 #include "presentation/ui/ui_tip_queue_view.hpp"
 #include "session/store_day/store_day_checkout_stations.hpp"
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
+#include "features/rewarded_ads/integration/rewarded_video.hpp"
+#include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
@@ -490,6 +494,49 @@ TEST_F(GameStoreUiTest, ANewStoresBossCallLeadsToThePhoneRefusesTheOpeningWithIt
     customers.reset();
     host.ReleasePlayers();
     players.reset();
+}
+
+// The advert player of the device, standing in for the advert process: an advert covers the screen while `Showing`.
+class ShowingVideo final : public Features::RewardedAds::Integration::IRewardedVideo {
+public:
+    bool Showing = false;
+    bool Busy() const override { return Showing; }
+    bool IsPresenting() const override { return Showing; }
+    std::string UnavailableReason() const override { return {}; }
+    bool Show(const Features::RewardedAds::Shared::RewardedAdTicket&, Finished, ObserveAttempt, Diagnostic) override {
+        return false;
+    }
+    void Tick() override {}
+};
+
+class GameRoomLobbyTest : public RoomTesting::RoomGuestTest {};
+
+TEST_F(GameRoomLobbyTest, TheLobbyAsksTheStoreForItsAdvertAndAFailedRemovalIsAnErrorTip) {
+    ASSERT_NO_FATAL_FAILURE(RoomTesting::ComposeRoomGuest(_engine, *room, guest));
+    auto* composition = guest.Composition.get();
+    auto load = composition->LoadGameplaySceneAsync(GameRoomComposition::GameplaySceneId, *guest.Handle);
+    ASSERT_TRUE(Until([&] { return load.IsCompleted(); }));
+    ASSERT_TRUE(load.IsCompletedSuccessfully());
+    auto video = std::make_shared<ShowingVideo>();
+    composition->Device()->Store()->RewardedAds().ConfigureRewardedVideo(video);
+
+    App::Lobby::ZadEziLobbyRuntimeModule lobby;
+    composition->BindLobby(lobby);
+    ASSERT_TRUE(lobby.IsPresentingRewardedAd) << "the lobby can ask";
+    for (const bool showing : {false, true, false}) {
+        video->Showing = showing;
+        EXPECT_EQ(lobby.IsPresentingRewardedAd(), showing);
+    }
+
+    const std::string failure = "已禁止该玩家进入，ZadEzi 成员清理失败";
+    lobby.RoomModerationFailed().Raise(failure);
+    auto& root = *composition->Store()->UiRoot;
+    EXPECT_TRUE(Until([&] {
+        Ui::UiTipQueueView* tips = nullptr;
+        if (!root.TryGet(tips)) return false;
+        const auto shown = tips->VisibleTexts();
+        return std::find(shown.begin(), shown.end(), failure) != shown.end();
+    })) << "the failure is on screen";
 }
 
 }  // namespace

@@ -132,6 +132,8 @@ public:
     std::string CouponPendingLabel() const;
     // Why the advert player cannot show an advert now; empty when it can or when this device has no player.
     std::string VideoUnavailableReason() const { return _video ? _video->UnavailableReason() : std::string(); }
+    // This device's advert player shows an advert now (the room's recovery waits for it to end).
+    bool IsPresentingRewardedAd() const { return _video && _video->IsPresenting(); }
     // The one request the host accepted whose effect is still awaited in the replica and the personal file.
     const std::optional<Request>& AppliedCouponRequest() const noexcept { return _applied; }
     const std::optional<Features::RewardedAds::Shared::RewardedAdTicket>& VideoTicket() const noexcept {
