@@ -159,6 +159,12 @@ std::vector<Tablet::ManagementAppSpec> Apps(const Session::StoreRoom::StoreRoomD
         // Actions the store scene answers outside the tablet: the wardrobe and the leaderboards.
         {std::string(WardrobeTitle), {}, std::string(WardrobeAction), false},
         {std::string(LeaderboardTitle), {}, std::string(LeaderboardAction), false},
+        // What each management app is for, a page of its own that needs nothing of the store.
+        {std::string(GameTablet::PreviewTitle),
+         [](Engine::SceneObject& area) {
+             return &Features::StoreManagement::Client::UI::BuildManagementPreviewPage(area);
+         },
+         "", false},
     };
 }
 

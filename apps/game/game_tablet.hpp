@@ -7,7 +7,8 @@
 // (through the economy client runtime), construction (an action: the window's construction entry), and staff,
 // licences and business growth over their client runtimes (game_tablet_management.cpp), each saying it is not open
 // when this store does not compose its feature, and the store expansion page (presented by the window's
-// construction, GameConstruction). Each page acts through the device's client runtimes and replicas;
+// construction, GameConstruction), then the wardrobe and leaderboard actions and the preview of what each
+// management app is for. Each page acts through the device's client runtimes and replicas;
 // the tablet changes no state itself.
 //
 // The tablet blocks gameplay input while it is open (the window's pointer frees the mouse then); Escape, its
@@ -64,6 +65,7 @@ public:
     static constexpr std::string_view LicencesTitle = "许可证";
     static constexpr std::string_view GrowthTitle = "经营成长";
     static constexpr std::string_view ExpansionTitle = "扩建";
+    static constexpr std::string_view PreviewTitle = "功能预览";
     static constexpr std::string_view ConstructionAction = "construction";
     static constexpr std::string_view CloseText = "关闭";
     // What the apps of features this store does not compose say.

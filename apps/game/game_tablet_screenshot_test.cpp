@@ -70,7 +70,8 @@ TEST_F(GameTabletScreenshot, EveryPageOfTheTabletIsDrawnInBakedChineseGlyphs) {
         ASSERT_TRUE(tablet.Open());
         auto& panel = *tablet.Panel();
         const std::vector<std::string> names{"orders", "inventory", "store",     "edit-store", "loans",       "construction",
-                                             "staff",  "licences",  "growth",    "expansion",  "wardrobe", "leaderboard"};
+                                             "staff",  "licences",  "growth",    "expansion",  "wardrobe", "leaderboard",
+                                             "preview"};
         ASSERT_EQ(panel.AppCount(), static_cast<std::int32_t>(names.size()));
         for (std::int32_t app = -1; app < panel.AppCount(); ++app) {
             const auto name = app < 0 ? std::string("desktop") : names[static_cast<std::size_t>(app)];

@@ -1,6 +1,6 @@
 // The window's management tablet over a guest device of a host and guest on the in-process bench: the HUD's 经营
 // button opens it with the mouse freed, every app shows its page (staff, licences and growth live over the store's
-// runtimes, automatic purchasing over its replica), the
+// runtimes, automatic purchasing over its replica, the preview page tells what the first app is for), the
 // construction app calls the window's entry, Escape and the close button close it; a box of cola ordered on the
 // orders page reaches the host and stands on the delivery stack after the next delivery.
 
@@ -31,6 +31,7 @@
 #include "features/staff/ui/employee_staff_page.hpp"
 #include "features/social/ui/edit_store_page.hpp"
 #include "features/social/ui/loan_management_page.hpp"
+#include "features/social/ui/management_preview_page.hpp"
 #include "game_hud.hpp"
 #include "game_pointer.hpp"
 #include "game_tablet_pages.hpp"
@@ -124,7 +125,7 @@ TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrClo
     _driver.Frame();
     EXPECT_FALSE(pointer->Captured()) << "the tablet has the mouse";
     auto& panel = *tablet->Panel();
-    ASSERT_EQ(panel.AppCount(), 12);
+    ASSERT_EQ(panel.AppCount(), 13);
     ASSERT_EQ(panel.DesktopPageCount(), 2);
     // The desktop's status bar tells the local time ("HH:mm") and the battery.
     auto* clock = panel.Object().FindChild("Tablet/Desktop/StatusBar/Time");
@@ -244,6 +245,17 @@ TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrClo
              EXPECT_TRUE(expansion.IsActiveAndEnabled());
              ASSERT_NE(expansion.PurchaseButton(), nullptr);
              EXPECT_TRUE(expansion.PurchaseButton()->Object().ActiveInHierarchy());
+         }},
+        {12, GameTablet::PreviewTitle,
+         [&] {
+             // The first entry chosen as the page first shows: the orders app, named and explained.
+             auto& preview = panel.GetPage<Features::StoreManagement::Client::UI::ManagementPreviewPageView>();
+             EXPECT_EQ(preview.Selected(), 0);
+             const auto text = [&](const char* name) {
+                 return preview.Object().FindChild(name)->GetComponent<Engine::TextLabel>()->Text();
+             };
+             EXPECT_EQ(text("Detail Title"), GameTablet::OrdersTitle);
+             EXPECT_FALSE(text("Detail Description").empty());
          }},
     };
     for (const auto& test : cases) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/selectable.hpp"
+#include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
+#include "features/social/ui/store_management_page_templates.hpp"
 #include "engine/ui/ui_fixture_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreManagement::Client::UI {
@@ -61,6 +64,26 @@ TEST_F(ManagementPreviewPageTest, APageWithoutEntriesKeepsItsTexts) {
     page.Object().SetActive(true);
     EXPECT_EQ(Title->Text(), "预览");
     EXPECT_EQ(page.Selected(), -1);
+}
+
+TEST_F(ManagementPreviewPageTest, TheTabletsLayoutTellsWhatEachEntryIsFor) {
+    auto& area = Engine::UiBuild::StretchedRect(CanvasObject(), "App Area").Object();
+    area.SetActive(false);
+    auto& page = BuildManagementPreviewPage(area);
+    area.SetActive(true);
+    const auto text = [&](const std::string& path) {
+        return page.Object().FindChild(path)->GetComponent<Engine::TextLabel>()->Text();
+    };
+    EXPECT_EQ(text("Detail Title"), text("Entry 0/Label")) << "the first entry shows at first";
+    for (const char* entry : {"Entry 5", "Entry 2", "Entry 0"}) {
+        SCOPED_TRACE(entry);
+        auto* button = page.Object().FindChild(entry);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(_driver.Click(*button->GetComponent<Engine::Button>()));
+        EXPECT_EQ(text("Detail Title"), text(std::string(entry) + "/Label"));
+        EXPECT_FALSE(text("Detail Description").empty());
+        EXPECT_EQ(button->GetComponent<Engine::Button>()->Colors().NormalColor, ManagementPreviewPageView::ChosenColor);
+    }
 }
 
 }  // namespace

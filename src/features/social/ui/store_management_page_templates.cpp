@@ -47,6 +47,22 @@ Engine::Vec4 PaletteColor(std::size_t index) {
     return colors[index % colors.size()];
 }
 
+// The preview page's entries: each management app of the tablet and what it is for.
+struct PreviewText {
+    const char* Title;
+    const char* Description;
+};
+constexpr std::array<PreviewText, 6> PreviewEntries{{
+    {"订货", "浏览全部商品的箱价与折后实付，把商品加入全店共享的购物车，选择加急配送后结算，货车随后把货箱送到店门口。"},
+    {"库存", "查看每种商品在货架上和仓库里的数量；解锁自动采购后，库存不足的商品会自动下单补货。"},
+    {"员工", "雇佣收银员、补货员、清洁工和保安，为他们培训升级；店铺等级越高，可雇佣的岗位越多。"},
+    {"许可证", "购买商品许可证即可订购新的商品种类，店铺等级提升后解锁更多许可证。"},
+    {"经营成长", "完成经营任务、投资经营树的节点，获得采购折扣、更多收银台和客流等长期加成。"},
+    {"扩建", "购买相邻的空地扩大店面和仓库，为更多货架、收银台和无人机停机坪腾出位置。"},
+}};
+
+constexpr Engine::Vec4 PreviewInk{0.10f, 0.12f, 0.15f, 1.0f};
+
 }  // namespace
 
 LoanManagementPage& BuildLoanManagementPage(Engine::SceneObject& parent) {
@@ -90,6 +106,32 @@ EditStorePage& BuildEditStorePage(Engine::SceneObject& parent) {
     parts.Save = &PageButton(root, "Save", "保存", Vec2(280.0f, 72.0f), Vec2(0.0f, -190.0f));
     parts.SaveLabel = parts.Save->Object().FindChild("Label")->GetComponent<Engine::TextLabel>();
     page.SetParts(std::move(parts));
+    return page;
+}
+
+ManagementPreviewPageView& BuildManagementPreviewPage(Engine::SceneObject& parent) {
+    auto& root = Engine::UiBuild::StretchedRect(parent, "Preview Page").Object();
+    auto& page = root.AddComponent<ManagementPreviewPageView>();
+    std::vector<ManagementPreviewEntry> entries;
+    for (std::size_t i = 0; i < PreviewEntries.size(); ++i) {
+        const Vec2 position(-400.0f, 200.0f - static_cast<float>(i) * 80.0f);
+        auto& button = Engine::UiBuild::Button(root, "Entry " + std::to_string(i), PreviewEntries[i].Title,
+                                               Vec2(300.0f, 68.0f), position);
+        // White under the page's tints, the name in dark ink on them.
+        if (auto* image = button.Object().GetComponent<Engine::Image>()) {
+            image->SetColor(Engine::Vec4(1.0f));
+        }
+        if (auto* label = button.Object().FindChild("Label")) {
+            label->GetComponent<Engine::TextLabel>()->SetColor(PreviewInk);
+        }
+        entries.push_back({&button, PreviewEntries[i].Title, PreviewEntries[i].Description});
+    }
+    auto& title = Engine::UiBuild::Label(root, "Detail Title", "", Vec2(640.0f, 56.0f), Vec2(160.0f, 170.0f));
+    title.SetFontSize(34.0f);
+    auto& description =
+        Engine::UiBuild::Label(root, "Detail Description", "", Vec2(640.0f, 300.0f), Vec2(160.0f, -20.0f));
+    description.SetFontSize(24.0f);
+    page.SetParts(std::move(entries), &title, &description);
     return page;
 }
 

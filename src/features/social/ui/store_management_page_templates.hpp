@@ -5,6 +5,7 @@
 #include "engine/core/scene_object.hpp"
 #include "features/social/ui/edit_store_page.hpp"
 #include "features/social/ui/loan_management_page.hpp"
+#include "features/social/ui/management_preview_page.hpp"
 
 namespace Quorvane::Pellowick::Features::StoreManagement::Client::UI {
 
@@ -15,5 +16,10 @@ LoanManagementPage& BuildLoanManagementPage(Engine::SceneObject& parent);
 // "Edit Store Page": the title input "Title", twelve swatches "Palette {i}" in the palettes' colours, each with
 // its marker "Selected", and the "Save" button with its label.
 EditStorePage& BuildEditStorePage(Engine::SceneObject& parent);
+
+// "Preview Page": a column of entry buttons "Entry {i}" on the left, one per management app the tablet opens
+// (its name on the button), and the detail area on the right: "Detail Title" and "Detail Description", what the
+// chosen app is for.
+ManagementPreviewPageView& BuildManagementPreviewPage(Engine::SceneObject& parent);
 
 }  // namespace Quorvane::Pellowick::Features::StoreManagement::Client::UI
