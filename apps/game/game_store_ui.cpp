@@ -191,7 +191,10 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
                         return busy || !_hud ? nullptr : _hud->View().ManagementGuidanceTarget();
                     },
                     [this]() -> const Engine::Camera* { return _sources.Players->LocalCamera(); },
-                    [this] { return _sources.Scene->UiRoot->IsGameplayInputBlocked(); }});
+                    [this] { return _sources.Scene->UiRoot->IsGameplayInputBlocked(); },
+                    [this]() -> Pellowick::Tablet::ManagementPanelView* {
+                        return _tablet && _tablet->IsOpen() ? _tablet->Panel() : nullptr;
+                    }});
     // The mouse is the world's while playing, the UI's while a view blocks gameplay, construction mode is on, the
     // player sits at a begging stall (its HUD's buttons and orbit area take the mouse) or plays a claw machine (its
     // controls' buttons, result card and look area take it) (or the player freed it).

@@ -2,7 +2,9 @@
 // button opens it with the mouse freed, every app shows its page (staff, licences and growth live over the store's
 // runtimes, automatic purchasing over its replica, the preview page tells what the first app is for), the
 // construction app calls the window's entry, Escape and the close button close it; a box of cola ordered on the
-// orders page reaches the host and stands on the delivery stack after the next delivery.
+// orders page reaches the host and stands on the delivery stack after the next delivery. The tutorial points into
+// the open tablet at what it asks for: the construction or orders app on the desktop, the orders page's and the
+// business tree page's own targets on their pages.
 
 #include "game_tablet.hpp"
 
@@ -34,6 +36,7 @@
 #include "features/social/ui/management_preview_page.hpp"
 #include "game_hud.hpp"
 #include "game_pointer.hpp"
+#include "game_tutorial.hpp"
 #include "game_tablet_pages.hpp"
 #include "presentation/tablet/management_tablet_template.hpp"
 #include "presentation/ui/ui_scene_builders.hpp"
@@ -437,6 +440,55 @@ TEST_F(GameTabletTest, TheGrowthPageOpensOnTheRootWhileTheGuidedFirstUnlockWaits
         ASSERT_FALSE(tablet->IsOpen());
         _driver.Frame();
     }
+}
+
+TEST_F(GameTabletTest, TheTutorialPointsIntoTheOpenTabletAtWhatItAsksFor) {
+    OpenFromTheHud();
+    auto& panel = *tablet->Panel();
+    using Features::BusinessGrowth::Client::BusinessGrowthPage;
+    using Features::Orders::Client::UI::OrdersManagementPageView;
+    const auto rect = [](const Engine::Component* part) -> Engine::RectTransform* {
+        return part != nullptr ? part->Object().GetComponent<Engine::RectTransform>() : nullptr;
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Show;
+        // What the tutorial points at there for building, ordering and the tree's first agreement.
+        std::function<Engine::RectTransform*()> Build;
+        std::function<Engine::RectTransform*()> Order;
+        std::function<Engine::RectTransform*()> Tree;
+    };
+    const auto none = []() -> Engine::RectTransform* { return nullptr; };
+    const std::vector<Case> cases{
+        {"the desktop", [&] { panel.ShowDesktop(); },
+         [&] { return rect(panel.ActionGuidanceTarget(GameTablet::ConstructionAction)); },
+         [&] { return rect(panel.PageGuidanceTarget<OrdersManagementPageView>()); }, none},
+        {"the orders page", [&] { panel.ShowPage<OrdersManagementPageView>(); }, none,
+         [&] { return panel.GetPage<OrdersManagementPageView>().GuidanceTarget(); }, none},
+        {"the business tree's page", [&] { panel.ShowPage<BusinessGrowthPage>(); }, none, none,
+         [&] { return panel.GetPage<BusinessGrowthPage>().GuidanceTarget(); }},
+        {"the loan page", [&] { panel.ShowPage<Features::StoreManagement::Client::UI::LoanManagementPage>(); }, none,
+         none, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Show();
+        _driver.Frame();
+        EXPECT_EQ(GameTutorial::TabletGuidance(panel, true), c.Build());
+        EXPECT_EQ(GameTutorial::TabletGuidance(panel, false), c.Order());
+        EXPECT_EQ(GameTutorial::TreeGuidance(root, &panel), c.Tree());
+        for (auto* target : {c.Build(), c.Order(), c.Tree()}) {
+            EXPECT_TRUE(target == nullptr || target->Object().ActiveInHierarchy()) << "it shows";
+        }
+    }
+    // The targets compared above are there to point at.
+    panel.ShowDesktop();
+    EXPECT_NE(GameTutorial::TabletGuidance(panel, true), nullptr);
+    EXPECT_NE(GameTutorial::TabletGuidance(panel, false), nullptr);
+    panel.ShowPage<OrdersManagementPageView>();
+    EXPECT_NE(GameTutorial::TabletGuidance(panel, false), nullptr);
+    panel.ShowPage<BusinessGrowthPage>();
+    EXPECT_NE(GameTutorial::TreeGuidance(root, &panel), nullptr);
 }
 
 // A change of the business tree redraws the orders page at the tree's price: the procurement node's discount shows

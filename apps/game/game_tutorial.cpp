@@ -5,11 +5,15 @@
 
 #include "engine/core/transform.hpp"
 #include "features/interaction/highlight/highlight_world.hpp"
+#include "features/orders/ui/orders_management_page_view.hpp"
+#include "features/progression/board/business_growth_board.hpp"
+#include "features/progression/ui/business_growth_page.hpp"
 #include "features/inventory/shelves/shelf_lane_entity.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "presentation/ui/widgets/notice_pulse_ring.hpp"
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 #include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
+#include "game_tablet.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -21,6 +25,10 @@ using Features::Tutorial::Shared::TutorialMilestone;
 using Features::Tutorial::Shared::TutorialStep;
 
 constexpr const char* PricingGunId = "tool.pricing_gun";
+
+Engine::RectTransform* RectOf(const Engine::Component* component) {
+    return component != nullptr ? component->Object().GetComponent<Engine::RectTransform>() : nullptr;
+}
 
 bool Loose(const ProductBoxStateDto& box) {
     return box.HeldByPlayerId.empty() && box.HeldByEmployeeId.empty() && box.HeldByDroneId.empty() &&
@@ -125,6 +133,52 @@ Engine::SceneObject* GameTutorial::PricingGun() const {
     return best != nullptr ? best : interaction->FindHook(PricingGunId);
 }
 
+Engine::RectTransform* GameTutorial::TabletGuidance(const Tablet::ManagementPanelView& tablet, bool build) {
+    if (tablet.IsDesktopVisible()) {
+        return build ? RectOf(tablet.ActionGuidanceTarget(GameTablet::ConstructionAction))
+                     : RectOf(tablet.PageGuidanceTarget<Features::Orders::Client::UI::OrdersManagementPageView>());
+    }
+    if (build) {
+        return nullptr;
+    }
+    const auto* orders =
+        tablet.Object().GetComponentInChildren<Features::Orders::Client::UI::OrdersManagementPageView>(true);
+    return orders != nullptr && orders->Object().ActiveInHierarchy() ? orders->GuidanceTarget() : nullptr;
+}
+
+Engine::RectTransform* GameTutorial::ManagementGuidance(bool build) const {
+    if (auto* tablet = _sources.OpenTablet ? _sources.OpenTablet() : nullptr) {
+        return TabletGuidance(*tablet, build);
+    }
+    return _sources.ManagementButton ? _sources.ManagementButton() : nullptr;
+}
+
+Engine::RectTransform* GameTutorial::TreeGuidance(const Ui::InGameUiRoot* root,
+                                                  const Tablet::ManagementPanelView* tablet) {
+    Features::BusinessGrowth::Client::BusinessGrowthPanelView* panel = nullptr;
+    if (root != nullptr && root->TryGet(panel) && panel->IsOpen() && panel->Tree() != nullptr) {
+        return panel->Tree()->GuidanceTarget();
+    }
+    const auto* page = tablet != nullptr
+                           ? tablet->Object().GetComponentInChildren<Features::BusinessGrowth::Client::BusinessGrowthPage>(true)
+                           : nullptr;
+    return page != nullptr && page->Object().ActiveInHierarchy() ? page->GuidanceTarget() : nullptr;
+}
+
+void GameTutorial::ChooseBoard() {
+    auto* tablet = _sources.OpenTablet ? _sources.OpenTablet() : nullptr;
+    _ui = TreeGuidance(_sources.Scene->UiRoot, tablet);
+    if (_ui.Get() != nullptr || tablet != nullptr) {
+        return;  // the board stands behind the tablet
+    }
+    for (auto* board : _engine.FindComponents<Features::BusinessGrowth::Client::BusinessGrowthBoard>()) {
+        if (board->Object().ActiveInHierarchy()) {
+            _world = &board->Object();
+            return;
+        }
+    }
+}
+
 void GameTutorial::Choose() {
     _world = nullptr;
     _ui = nullptr;
@@ -134,6 +188,10 @@ void GameTutorial::Choose() {
         // A call to answer comes before every step: the phone in the utility room.
         auto* phone = _sources.Store->BossPhone().Device();
         _world = phone != nullptr ? &phone->Object() : nullptr;
+        return;
+    }
+    if (tutorial.PointsAtBusinessBoard()) {
+        ChooseBoard();
         return;
     }
     if (tutorial.HighlightsDoorPanel()) {
@@ -164,7 +222,7 @@ void GameTutorial::Choose() {
     switch (replica->Step()) {
         case TutorialStep::Build:
         case TutorialStep::Order:
-            _ui = _sources.ManagementButton ? _sources.ManagementButton() : nullptr;
+            _ui = ManagementGuidance(replica->Step() == TutorialStep::Build);
             break;
         case TutorialStep::Stock:
             _world = held && held->RemainingQuantity > 0 ? NearestLane(takesHeld) : NearestLooseBox(true);

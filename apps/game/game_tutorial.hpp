@@ -2,8 +2,10 @@
 
 // The shared tutorial's highlight in the window. The store's tutorial wiring chooses the guidance line every frame
 // (the HUD shows it); this picks the thing that line is about and outlines it: the boss's phone while a call
-// must be answered first, the HUD's 经营 button while the
-// tutorial asks for building or ordering, the nearest loose box or the lane that takes the held one while stocking,
+// must be answered first, then (once the phone introduced it) the business tree's accept button while the tree
+// shows on its board or in the tablet, else the board itself; the HUD's 经营 button while the tutorial asks for
+// building or ordering, or with the tablet open its construction app (building) or orders app (ordering) on the
+// desktop and the orders page's own target on that page; the nearest loose box or the lane that takes the held one while stocking,
 // the pricing gun, a lane of an unpriced product, the door panel (also as a later day's opening reminder), the
 // counter while a customer is due, and the bin or an empty box while a box waits to be thrown away. Nothing is
 // outlined while the tutorial has nothing to say. The outline is the tutorial highlight (amber, seen through walls)
@@ -20,6 +22,8 @@
 #include "engine/render/camera.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "features/progression/guidance/ui/tutorial_highlight.hpp"
+#include "presentation/tablet/management_panel_view.hpp"
+#include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_scene/store_scene.hpp"
@@ -42,6 +46,8 @@ public:
         std::function<const Engine::Camera*()> Camera;
         // While gameplay input is blocked no world object is outlined.
         std::function<bool()> InputBlocked;
+        // The management tablet while it is open, else null.
+        std::function<Tablet::ManagementPanelView*()> OpenTablet;
     };
 
     GameTutorial(Engine::EngineInstance& engine, Sources sources);
@@ -58,8 +64,19 @@ public:
     // The outline drawn now (a display's highlight shaders, a target).
     bool Drawing() const { return _highlight != nullptr && (_highlight->World() != nullptr || _highlight->Frame()); }
 
+    // What the open tablet offers for building (`build`) or ordering: on its desktop the construction app's or the
+    // orders app's icon; on the orders page (ordering only) that page's own target; else nothing.
+    static Engine::RectTransform* TabletGuidance(const Tablet::ManagementPanelView& tablet, bool build);
+    // The business tree's accept button while the tree shows: on its board (the board panel open on `root`) or on
+    // the open tablet's page; else null.
+    static Engine::RectTransform* TreeGuidance(const Ui::InGameUiRoot* root, const Tablet::ManagementPanelView* tablet);
+
 private:
     void Choose();
+    // The tree's accept button while the tree shows (the board's panel, the tablet's page), else the first active
+    // business board.
+    void ChooseBoard();
+    Engine::RectTransform* ManagementGuidance(bool build) const;
     void Draw();
     // Puts the notice ring on `target` (none: takes it away).
     void PlaceRing(Engine::RectTransform* target);
