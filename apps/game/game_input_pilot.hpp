@@ -255,13 +255,15 @@ private:
     Status SeeTheHud();
     Status SeeTheForecast();
     // The room social plan (game_room_social_pilot.cpp): the room players panel opened from its launcher, the
-    // other player's profile card opened from its row and closed, friends invited with 邀请好友.
+    // other player's profile card opened from its row and closed, friends invited with 邀请好友, and the tip that
+    // answers the press said (none within a few seconds: the invitation went out).
     std::vector<Step> RoomSocialSteps();
     Status OpenTheRoster();
     Status SeeTheOther();
     Status OpenTheCard();
     Status CloseTheCard();
     Status InviteFriends();
+    Status HearTheInvite();
     // Advert coupons earned on the coupon welfare page (game_coupons_pilot.cpp): the HUD's 优惠券 opens it, its
     // earn button plays adverts until the player's balance holds `balance` coupons, and Escape closes it again.
     // Any plan may take the step; its time allows a few seconds per advert.
@@ -511,6 +513,8 @@ private:
     std::string _social;        // the room social plan: what it saw, said at the end
     std::string _socialTarget;  // the other player whose profile card it opens
     bool _invited = false;      // 邀请好友 was clicked
+    double _invitedAt = -1.0;   // when its press was done (Now())
+    std::vector<std::string> _tipsAtInvite;  // the tips already shown then
     std::int32_t _flyersHeld = 0;  // the activities plan: the flyers taken from the rack
     std::string _recipient;        // and the passer-by handed one
     // The claw steps: the prize aimed at, the tries, the cycle of the last miss seen, a retry being bought, the

@@ -12,6 +12,10 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
 #include "engine/render/box_parts.hpp"
+#include "engine/render/material.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_build.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "session/store_scene/store_scene_claw_prizes.hpp"
@@ -94,6 +98,55 @@ Physics::RigidBody& BuildFinger(Engine::SceneObject& fingerObject, const std::sh
     tip.AddComponent<Physics::BoxCollider>(hook, Vec3(0.0F, HookLength / 2.0F, 0.0F));
     Engine::AddBoxPart(tip, "HookBlade", {0.0F, HookLength / 2.0F, 0.0F}, hook, metal, false);
     return finger;
+}
+
+// The rail stands between the glass (z 0.33) and the operator's place (z 0.9), a little wider than the cabinet.
+constexpr float GateZ = 0.6F;
+constexpr float GateHalfWidth = 0.5F;
+constexpr float RailHeight = 0.85F;
+// The notice board hangs from the rail, its text 2.5 mm per canvas unit.
+constexpr Engine::Vec2 NoticeSize{340.0F, 150.0F};
+constexpr float NoticeScale = 0.0025F;
+constexpr float NoticeHeight = 1.08F;
+
+// The opening gate in front of the glass, between it and the operator's place: a low rail on two posts with the
+// notice hung on it (a world canvas). It stands closed until the store day presents the day.
+Features::Tutorial::Client::ClawOpeningGate& BuildGate(Engine::SceneObject& machine) {
+    const auto lit = std::make_shared<Engine::Shader>("Pellowick/Lit");
+    const auto post = Engine::FlatMaterial(lit, "ClawGatePost", {0.2F, 0.2F, 0.22F, 1.0F});
+    const auto stripe = Engine::FlatMaterial(lit, "ClawGateRail", {0.95F, 0.75F, 0.1F, 1.0F});
+
+    auto& root = machine.CreateChild("OpeningGate");
+    auto& gate = root.AddComponent<Features::Tutorial::Client::ClawOpeningGate>();
+    auto& barrier = root.CreateChild("Barrier");
+    for (const float x : {-GateHalfWidth, GateHalfWidth}) {
+        Engine::AddBoxPart(barrier, "Post", {x, RailHeight / 2.0F, GateZ}, {0.05F, RailHeight, 0.05F}, post, false);
+        Engine::AddBoxPart(barrier, "Foot", {x, 0.015F, GateZ}, {0.2F, 0.03F, 0.2F}, post, false);
+    }
+    Engine::AddBoxPart(barrier, "Rail", {0.0F, RailHeight - 0.05F, GateZ}, {2.0F * GateHalfWidth, 0.06F, 0.03F},
+                       stripe, false);
+    Engine::AddBoxPart(barrier, "LowRail", {0.0F, 0.4F, GateZ}, {2.0F * GateHalfWidth, 0.06F, 0.03F}, stripe, false);
+
+    // The notice reads from the front: a world canvas faces its -z, so it turns to the machine's +z. A world
+    // canvas's rectangle owns its position.
+    auto& sign = barrier.CreateChild("Notice");
+    auto& canvas = Engine::UiBuild::Canvas(sign);
+    canvas.SetRenderMode(Engine::CanvasRenderMode::WorldSpace);
+    auto& rect = *sign.GetComponent<Engine::RectTransform>();
+    rect.SetSizeDelta(NoticeSize);
+    rect.SetAnchoredPosition3D({0.0F, NoticeHeight, GateZ + 0.02F});
+    sign.GetTransform().SetLocalEulerAngles({0.0F, 180.0F, 0.0F});
+    sign.GetTransform().SetLocalScale(Vec3(NoticeScale));
+    auto& board = Engine::UiBuild::Image(sign, "Board", NoticeSize);
+    board.SetColor({0.16F, 0.16F, 0.18F, 1.0F});
+    board.SetRaycastTarget(false);
+    auto& notice = Engine::UiBuild::Label(board.Object(), "Text", "", NoticeSize - Engine::Vec2(20.0F));
+    notice.SetFontSize(44.0F);
+    notice.SetColor({1.0F, 0.86F, 0.3F, 1.0F});
+
+    gate.Barrier = &barrier;
+    gate.Notice = &notice;
+    return gate;
 }
 
 }  // namespace
@@ -233,6 +286,8 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
     holder._site = &machine.AddComponent<StoreDay::ClawMachineSite>();
     holder._site->SetMachine(holder._view.get(), holder._physics.get());
     holder._site->SetAnchors(&standing.GetTransform(), &camera.GetTransform());
+
+    holder._gate = &BuildGate(machine);
 
     machine.AddComponent<StoreSceneClawAction>().SetView(holder._view.get());
     machine.AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(

@@ -8,7 +8,7 @@
 // store day binds names the machine view, the operator anchor in front of the glass and the machine camera above
 // it; the machine's interaction ("抓娃娃机", its availability text as the action) asks the view, which the store
 // day binds. Everything hangs under the machine, whose holder lets go of the view, physics and gripper before the
-// bodies go.
+// bodies go. Before the glass stands the opening gate, which the store day presents.
 
 #include <memory>
 #include <string>
@@ -22,6 +22,7 @@
 #include "features/claw/simulation/claw_physical_gripper.hpp"
 #include "features/claw/ui/claw_machine_view.hpp"
 #include "features/interaction/targets/interaction_interfaces.hpp"
+#include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "session/store_day/wiring/claw/claw_play_loop.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
@@ -62,6 +63,7 @@ public:
     StoreDay::ClawMachineSite& Site() const noexcept { return *_site; }
     Features::Lottery::Client::ClawMachineView& View() const noexcept { return *_view; }
     Engine::Transform& OperatorAnchor() const noexcept { return *_operator; }
+    Features::Tutorial::Client::ClawOpeningGate& Gate() const noexcept { return *_gate; }
 
 protected:
     void OnDestroy() override;
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<Features::Lottery::Client::ClawMachineView> _view;
     StoreDay::ClawMachineSite* _site = nullptr;
     Engine::Transform* _operator = nullptr;
+    Features::Tutorial::Client::ClawOpeningGate* _gate = nullptr;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreScene

@@ -210,5 +210,45 @@ TEST_F(StoreSceneClawTest, PrizesShowTheirRarityTheDoorOpensOverTheChuteAndAWinT
     EXPECT_TRUE(confetti->HasParticles());
 }
 
+// The gate stands between the glass and the operator's place, its notice turned to whoever walks up, closed and
+// naming the opening day until that day.
+TEST_F(StoreSceneClawTest, TheOpeningGateStandsBeforeTheGlassUntilTheOpeningDay) {
+    auto& gate = store->Claw->Gate();
+    auto* barrier = gate.Barrier.Get();
+    auto* notice = gate.Notice.Get();
+    ASSERT_NE(barrier, nullptr);
+    ASSERT_NE(notice, nullptr);
+    const auto& machine = store->Claw->Object().GetTransform();
+    const auto* rail = barrier->FindChild("Rail");
+    ASSERT_NE(rail, nullptr);
+    const float railZ = machine.InverseTransformPoint(rail->GetTransform().Position()).z;
+    const float operatorZ = machine.InverseTransformPoint(store->Claw->OperatorAnchor().Position()).z;
+    EXPECT_GT(railZ, 0.34F) << "in front of the glass";
+    EXPECT_LT(railZ, operatorZ) << "before the operator's place";
+    // A world canvas reads from its -z side.
+    const auto* sign = barrier->FindChild("Notice");
+    ASSERT_NE(sign, nullptr);
+    const auto& canvas = sign->GetTransform();
+    const Engine::Vec3 toOperator = store->Claw->OperatorAnchor().Position() - canvas.Position();
+    EXPECT_LT(glm::dot(canvas.Forward(), toOperator), 0.0F) << "the notice faces the operator's place";
+
+    struct Case {
+        std::int32_t Day;
+        std::int32_t UnlockDay;
+        bool Closed;
+        const char* Notice;
+    };
+    for (const auto& c : {Case{1, 4, true, "经营完善中\n第4天开放"}, Case{3, 4, true, "经营完善中\n明日开放"},
+                          Case{0, 2, true, "经营完善中\n明日开放"}, Case{4, 4, false, nullptr},
+                          Case{7, 4, false, nullptr}}) {
+        gate.Present(c.Day, c.UnlockDay);
+        EXPECT_EQ(barrier->ActiveInHierarchy(), c.Closed) << "day " << c.Day << " of " << c.UnlockDay;
+        if (c.Notice != nullptr) {
+            EXPECT_EQ(notice->Text(), c.Notice) << "day " << c.Day << " of " << c.UnlockDay;
+            EXPECT_TRUE(notice->Object().ActiveInHierarchy());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Session::StoreScene

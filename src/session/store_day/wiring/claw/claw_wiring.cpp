@@ -476,6 +476,29 @@ std::pair<std::string, std::int32_t> ClawWiring::PrizeShown(const std::string& o
     return shown;
 }
 
+void ClawWiring::PresentGates() {
+    if (_gates.empty()) {
+        return;
+    }
+    const auto* replica = _session.Replica().get();
+    const std::uint32_t revision = replica != nullptr ? replica->StateRevision() : 0U;
+    const std::int32_t unlockDay = _session.StoreBalance().Claw.UnlockDay;
+    if (_gateRevision == revision && _gateDays.second == unlockDay) {
+        return;
+    }
+    const std::int32_t day = replica != nullptr ? replica->Capture().DayNumber : 1;
+    _gateRevision = revision;
+    if (_gateDays == std::pair{day, unlockDay}) {
+        return;
+    }
+    _gateDays = {day, unlockDay};
+    for (const auto& gate : _gates) {
+        if (auto* shown = gate.Get()) {
+            shown->Present(day, unlockDay);
+        }
+    }
+}
+
 void ClawWiring::BindScene(StoreDaySceneContext& context) {
     UnbindScene();
     auto scene = context.GameplayScene();
@@ -487,6 +510,12 @@ void ClawWiring::BindScene(StoreDaySceneContext& context) {
     for (auto* site : sites) {
         _sites.emplace_back(site);
     }
+    for (auto* gate : scene.FindComponents<Features::Tutorial::Client::ClawOpeningGate>()) {
+        _gates.emplace_back(gate);
+    }
+    _gateRevision.reset();
+    _gateDays = {0, 0};
+    PresentGates();
     // The machines follow the local player's presentation tick where the scene has a player root; a device without
     // one (headless) follows the engine's presentation frame.
     _presentation.Present(_players.Get(), context.EngineInstance(), [this](float seconds) {
@@ -497,6 +526,7 @@ void ClawWiring::BindScene(StoreDaySceneContext& context) {
             PresentControls();
         }
         TickClaws(seconds);
+        PresentGates();
     });
     _sceneReady = true;
 }
@@ -506,6 +536,9 @@ void ClawWiring::UnbindScene() {
     _presentation.Reset();
     _loop.Unbind();
     _sites.clear();
+    _gates.clear();
+    _gateRevision.reset();
+    _gateDays = {0, 0};
     _wardrobeArt.Reset();
     _players.Reset();
     _uiRoot.Reset();

@@ -14,7 +14,8 @@
 // authority gets the balance's stock rules and a reward adapter over the rewarded-ad, wardrobe and personal
 // progress authorities (asked for through the store's services at every call); requests then carry the local
 // personal session, and a grab that starts a rewarded attempt is journalled as a personal operation (298) before
-// it is sent. Any other store's machines are free play. Main thread only.
+// it is sent. Any other store's machines are free play. Every device presents the scene's claw opening gates with
+// the business day and the balance's claw unlock day whenever the day changes. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "features/claw/ui/claw_controls_view.hpp"
 #include "features/personal/ui/wardrobe_scene.hpp"
 #include "features/player/root/player_feature_root.hpp"
+#include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
 #include "session/store_day/wiring/claw/claw_play_loop.hpp"
@@ -69,8 +71,8 @@ public:
     void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
     void RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) override;
     void Bind(const Runtime::RuntimeComposition& composition) override;
-    // Every ClawMachineSite of the scene (InvalidOperationError "Claw machines require unique scene IDs."), the
-    // scene's last player root and UI root.
+    // Every ClawMachineSite of the scene (InvalidOperationError "Claw machines require unique scene IDs."), every
+    // ClawOpeningGate, the scene's last player root and UI root.
     void BindScene(StoreDaySceneContext& scene) override;
     void UnbindScene() override;
     void Dispose() override;
@@ -150,6 +152,8 @@ private:
     // rarity in the wardrobe rows (0 without a row).
     std::pair<std::string, std::int32_t> PrizeShown(const std::string& outfitId) const;
     ClawPlayPorts Ports();
+    // The gates with the replica's business day (1 before the first state) and the unlock day, when either changed.
+    void PresentGates();
 
     StoreDayRuntimeSession& _session;
     std::unique_ptr<ClawWorld> _world;
@@ -163,6 +167,10 @@ private:
     Foundation::Subscription _completed;
     PresentationFrames _presentation;
     std::vector<Engine::ObjectRef<ClawMachineSite>> _sites;
+    std::vector<Engine::ObjectRef<Features::Tutorial::Client::ClawOpeningGate>> _gates;
+    // The store-day state revision and the day and unlock day the gates show; none until they are presented.
+    std::optional<std::uint32_t> _gateRevision;
+    std::pair<std::int32_t, std::int32_t> _gateDays{0, 0};
     Engine::ObjectRef<Features::Player::Client::PlayerFeatureRoot> _players;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
     Engine::ObjectRef<Features::Personal::Client::WardrobeVisualCatalog> _wardrobeArt;

@@ -18,6 +18,7 @@
 #include "content/data_tables/default_tables_for_tests.hpp"
 #include "content/persistence/persistence_fixtures_for_tests.hpp"
 #include "core/crypto/random.hpp"
+#include "engine/ui/text_label.hpp"
 #include "features/claw/server/claw_machine_rules.hpp"
 #include "features/player/replication/player_pose_wire_contract.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
@@ -232,6 +233,38 @@ TEST_F(ClawWiringTest, TheHostRefusesAPlayerTooFarHoldingSomethingKnockedDownOrS
     EXPECT_TRUE(StepUntil([&] { return Machine()->Owner.empty(); }, 5.0)) << "the host lets the guest go";
     EXPECT_TRUE(StepUntil([&] { return GuestClaw().PlayLoop().Leaving().empty(); }, 5.0));
     EXPECT_FALSE(room->Host().Server().Commands().IsFaulted());
+}
+
+// Every device's claw gate stands closed and names the opening day until the balance's unlock day.
+TEST_F(ClawWiringTest, EveryDeviceShowsTheClawGateUntilTheUnlockDay) {
+    struct Case {
+        std::int32_t UnlockDay;
+        bool Closed;
+        const char* Notice;
+    };
+    for (const auto& c : {Case{1, false, nullptr}, Case{2, true, "经营完善中\n明日开放"},
+                          Case{5, true, "经营完善中\n第5天开放"}}) {
+        SCOPED_TRACE(c.UnlockDay);
+        auto options = ClawOptions();
+        options.Balance.Claw.UnlockDay = c.UnlockDay;
+        options.ExtendScene = [](Engine::Scene scene) {
+            AddMachine<ClawMachineSite>(scene);
+            auto& gate = scene.CreateObject("[ClawGate]").AddComponent<Features::Tutorial::Client::ClawOpeningGate>();
+            gate.Barrier = &gate.Object().CreateChild("Barrier");
+            gate.Notice = &gate.Object().AddComponent<Engine::TextLabel>();
+        };
+        Open(options);
+        StepFor(0.5);
+        for (auto* device : {&room->Host(), &room->Guest()}) {
+            const auto* gate = device->Engine->Scenes().ActiveScene()
+                                   .FindLastComponent<Features::Tutorial::Client::ClawOpeningGate>();
+            ASSERT_NE(gate, nullptr);
+            EXPECT_EQ(gate->Barrier.Get()->ActiveInHierarchy(), c.Closed) << device->Name;
+            if (c.Notice != nullptr) {
+                EXPECT_EQ(gate->Notice.Get()->Text(), c.Notice) << device->Name;
+            }
+        }
+    }
 }
 
 // A store whose machines pay prizes: the guest brings its personal progress with a few coupons, and its first
