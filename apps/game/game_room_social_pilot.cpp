@@ -1,15 +1,18 @@
 // The room social plan: in the lobby's room store the player frees the mouse, clicks the room players launcher,
 // finds the other player's row with its profile button, clicks it until the platform's card is drawn, closes the
-// card with its 关闭 (the row's button is free again once the close reached the room), and clicks 邀请好友. Every
-// click is aimed at the button's rectangle on the screen.
+// card with its 关闭 (the row's button is free again once the close reached the room), and clicks 邀请好友, then says
+// the tip the window shows for it. Every click is aimed at the button's rectangle on the screen.
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "features/social/room_players/room_players_launcher_view.hpp"
 #include "features/social/room_players/room_players_panel_view.hpp"
 #include "game_input_pilot.hpp"
 #include "game_pilot_buttons.hpp"
 #include "game_room_composition.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -32,6 +35,16 @@ const Features::RoomPlayers::Client::UI::RoomPlayerRowParts* RowOf(const RoomPla
     return nullptr;
 }
 
+// The tips drawn now: every UI root's queue that shows on the screen.
+std::vector<std::string> ShownTips(Engine::EngineInstance& engine) {
+    std::vector<std::string> shown;
+    for (auto* queue : engine.FindComponents<Ui::UiTipQueueView>()) {
+        if (!queue->IsOpen() || !queue->Object().ActiveInHierarchy()) continue;
+        for (auto& text : queue->VisibleTexts()) shown.push_back(std::move(text));
+    }
+    return shown;
+}
+
 }  // namespace
 
 std::vector<GameInputPilot::Step> GameInputPilot::RoomSocialSteps() {
@@ -49,6 +62,7 @@ std::vector<GameInputPilot::Step> GameInputPilot::RoomSocialSteps() {
             {"open-the-card", 30.0, [this] { return OpenTheCard(); }},
             {"close-the-card", 30.0, [this] { return CloseTheCard(); }},
             {"invite-friends", 20.0, [this] { return InviteFriends(); }},
+            {"hear-the-invite", 20.0, [this] { return HearTheInvite(); }},
             {"say-the-social", 10.0, [this] {
                  Say("finished: room social: " + _social);
                  return Status::Done;
@@ -131,6 +145,7 @@ GameInputPilot::Status GameInputPilot::InviteFriends() {
     if (_invited && _input.Idle()) {
         _social += "; pressed 邀请好友";
         Say("pressed 邀请好友");
+        _invitedAt = Now();
         return Status::Done;
     }
     if (_store.Pointer()->Captured()) {
@@ -138,9 +153,31 @@ GameInputPilot::Status GameInputPilot::InviteFriends() {
         return Status::Running;
     }
     if (!_invited) {
+        // The answer may come with the click's own frame: the tips shown before it are not the answer.
+        _tipsAtInvite = ShownTips(_engine);
         if (const auto at = _input.ScreenPointOf(*invite, nullptr)) _invited = _input.Click(*at);
     }
     return Status::Running;
+}
+
+GameInputPilot::Status GameInputPilot::HearTheInvite() {
+    // A refused invitation is answered with a tip once the platform has read the player's friends; one that went
+    // out shows none.
+    constexpr double QuietSeconds = 8.0;
+    std::string answer;
+    for (const auto& tip : ShownTips(_engine)) {
+        if (std::find(_tipsAtInvite.begin(), _tipsAtInvite.end(), tip) != _tipsAtInvite.end()) continue;
+        answer += (answer.empty() ? "" : " | ") + tip;
+    }
+    if (!answer.empty()) {
+        _social += "; 邀请好友 answered: " + answer;
+        Say("邀请好友 answered: " + answer);
+        return Status::Done;
+    }
+    if (Now() - _invitedAt < QuietSeconds) return Status::Running;
+    _social += "; 邀请好友 answered with no tip";
+    Say("邀请好友 answered with no tip");
+    return Status::Done;
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -6,7 +6,8 @@
 # then the guest opens the tab, sees it listed and joins it from the list (the code is not typed), gets ready, the
 # host starts; both reach the store. There the host clicks the room players launcher, sees the guest's row, opens
 # the guest's profile card from it (the stand-in's card drawn in the window: its name, online), closes it and
-# clicks 邀请好友, which reaches the guest, its friend; both then leave with completed departures.
+# clicks 邀请好友, which reaches the guest, its friend (no tip refuses it); both then leave with completed
+# departures. The stranger's empty tab says what a friends room needs.
 # Usage: production_road_friends_test.sh GAME
 set -uo pipefail
 game="$1"
@@ -58,6 +59,8 @@ wait_for "$work/stranger.out" "$verdict" 120 || fail "the stranger's 好友房�
 grep -q "^pellowick-game: room pilot: the 好友房间 tab shows the host's room $room: no\$" "$work/stranger.out" ||
   fail "the stranger's 好友房间 tab shows the host's room"
 echo "the stranger's tab: $(grep 'the 好友房间 tab lists: ' "$work/stranger.out" | tail -n 1 | sed 's/.*room pilot: //')"
+# With no friend's room listed, the tab says what a friends room needs.
+grep -qF '双方需授权好友信息，且房主已选择「好友」' "$work/stranger.out" || fail "the stranger's empty 好友房间 tab says nothing"
 kill -TERM "${pids[stranger]}"
 ends_within stranger 60
 
@@ -82,6 +85,8 @@ grep -q '^pellowick-game: input pilot: the profile card of .* is on screen: gues
 grep -q '^pellowick-game: input pilot: closed the profile card' "$work/host.out" || fail "the host's profile card did not close"
 wait_for "$work/guest.out" "^pellowick-game: the platform stand-in delivered an invitation from host to room $room\$" 30 ||
   fail "the host's invitation did not reach the guest"
+grep -q '^pellowick-game: input pilot: 邀请好友 answered with no tip$' "$work/host.out" ||
+  fail "the host's invitation to its friend was answered with a refusal: $(grep -m 1 '邀请好友 answered' "$work/host.out")"
 echo "the host's room: $(grep 'finished: room social: ' "$work/host.out" | tail -n 1 | sed 's/.*room social: //')"
 touch "$work/social-done"
 for name in guest host; do
