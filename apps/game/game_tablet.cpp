@@ -101,16 +101,21 @@ std::vector<Tablet::ManagementAppSpec> Apps(const Session::StoreRoom::StoreRoomD
     if (store != nullptr && store->BusinessGrowth() != nullptr) {
         growth = store->BusinessGrowth()->BusinessRules();
     }
+    // The ordering and inventory pages narrow their products by licence and by name.
+    const auto licenceFilter = [licences = device.Content().Licences](Engine::SceneObject& area)
+        -> Features::Licenses::Client::ProductLicenseFilter* {
+        return licences ? &Features::Progression::Client::UI::BuildProductLicenseFilter(area, licences) : nullptr;
+    };
     return {
         {std::string(GameTablet::OrdersTitle),
-         [](Engine::SceneObject& area) {
-             return &Fitted(Features::Orders::Client::UI::BuildOrdersManagementPage(area, nullptr),
+         [licenceFilter](Engine::SceneObject& area) {
+             return &Fitted(Features::Orders::Client::UI::BuildOrdersManagementPage(area, licenceFilter(area)),
                             Engine::Vec2(1200.0F, 660.0F));
          },
          "", true},
         {std::string(GameTablet::InventoryTitle),
-         [](Engine::SceneObject& area) {
-             auto& page = Features::Inventory::Client::UI::BuildInventoryManagementPage(area, nullptr);
+         [licenceFilter](Engine::SceneObject& area) {
+             auto& page = Features::Inventory::Client::UI::BuildInventoryManagementPage(area, licenceFilter(area));
              auto& automatic = Features::Orders::Client::UI::BuildAutoPurchasePage(page.Object(), &page);
              // The automatic purchase panel beside the product list, not over its numbers: the two side by side,
              // centred together in the app area.

@@ -21,6 +21,7 @@
 
 #include "core/crypto/random.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/ui/input_field.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
@@ -30,6 +31,7 @@
 #include "features/orders/ui/orders_management_page_view.hpp"
 #include "features/progression/ui/business_growth_page.hpp"
 #include "features/progression/ui/license_management_page.hpp"
+#include "features/progression/ui/product_license_filter_view.hpp"
 #include "features/staff/ui/employee_staff_page.hpp"
 #include "features/social/ui/edit_store_page.hpp"
 #include "features/social/ui/loan_management_page.hpp"
@@ -313,6 +315,69 @@ TEST_F(GameTabletTest, TheHudButtonOpensEveryPageWithTheMouseFreedAndEscapeOrClo
     EXPECT_TRUE(panel.IsDesktopVisible()) << "it opens on its desktop";
     _driver.Click(Button("Tablet/Dock/Close"));
     EXPECT_FALSE(tablet->IsOpen());
+}
+
+// The ordering and inventory pages carry the licence drop-down and search over their product lists: choosing a
+// licence keeps that licence's products, the search keeps those named so, and clearing it brings them back.
+TEST_F(GameTabletTest, TheOrdersAndInventoryPagesNarrowTheirProductsByLicenceAndName) {
+    OpenFromTheHud();
+    auto& panel = *tablet->Panel();
+    struct Case {
+        const char* App;
+        std::function<Engine::SceneObject&()> Page;
+        std::function<std::int32_t()> Listed;
+    };
+    const auto orders = [&]() -> auto& {
+        return panel.GetPage<Features::Orders::Client::UI::OrdersManagementPageView>();
+    };
+    const auto inventory = [&]() -> auto& {
+        return panel.GetPage<Features::Inventory::Client::UI::InventoryManagementPageView>();
+    };
+    const std::vector<Case> cases{
+        {"Tablet/Desktop/Desktop Page 1/App 0", [&]() -> auto& { return orders().Object(); },
+         [&] {
+             std::int32_t shown = 0;
+             for (const auto& row : orders().Rows()) {
+                 shown += row && row->Object().ActiveSelf() ? 1 : 0;
+             }
+             return shown;
+         }},
+        {"Tablet/Desktop/Desktop Page 1/App 1", [&]() -> auto& { return inventory().Object(); },
+         [&] { return inventory().ListedCount(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.App);
+        _driver.Click(Button(c.App));
+        _driver.Frame();
+        auto* filter = c.Page().FindChild("LicenseFilter");
+        ASSERT_NE(filter, nullptr) << "the page has its licence row";
+        auto* caption = filter->FindChild("Licence/Label")->GetComponent<Engine::TextLabel>();
+        EXPECT_EQ(caption->Text(), "全部");
+        const auto all = c.Listed();
+        ASSERT_GT(all, 0);
+        _driver.Click(*filter->FindChild("Licence")->GetComponent<Engine::Button>());
+        auto* dropdown = filter->GetComponent<Features::Licenses::Client::LicenseDropdown>();
+        ASSERT_TRUE(dropdown->IsExpanded());
+        ASSERT_GT(dropdown->OptionButtons().size(), 2u);
+        _driver.Click(*dropdown->OptionButtons()[2]);
+        _driver.Frame();
+        EXPECT_EQ(caption->Text(), dropdown->Options()[2]);
+        const auto licensed = c.Listed();
+        EXPECT_GT(licensed, 0);
+        EXPECT_LT(licensed, all) << "only the chosen licence's products";
+        auto* search = filter->FindChild("Search")->GetComponent<Engine::InputField>();
+        search->SetText("不存在的商品");
+        _driver.Frame();
+        EXPECT_EQ(c.Listed(), 0) << "no product has that name";
+        _driver.Click(*filter->FindChild("ClearSearch")->GetComponent<Engine::Button>());
+        _driver.Frame();
+        EXPECT_EQ(c.Listed(), licensed);
+        dropdown->SetValue(0);
+        _driver.Frame();
+        EXPECT_EQ(c.Listed(), all);
+        _driver.Click(Button("Tablet/Dock/Dock Home"));
+        _driver.Frame();
+    }
 }
 
 TEST_F(GameTabletTest, APlayerWithoutTheRightGetsNoTablet) {
