@@ -159,9 +159,8 @@ Engine::RectTransform* GameTutorial::TreeGuidance(const Ui::InGameUiRoot* root,
     if (root != nullptr && root->TryGet(panel) && panel->IsOpen() && panel->Tree() != nullptr) {
         return panel->Tree()->GuidanceTarget();
     }
-    const auto* page = tablet != nullptr
-                           ? tablet->Object().GetComponentInChildren<Features::BusinessGrowth::Client::BusinessGrowthPage>(true)
-                           : nullptr;
+    using Features::BusinessGrowth::Client::BusinessGrowthPage;
+    const auto* page = tablet != nullptr ? tablet->Object().GetComponentInChildren<BusinessGrowthPage>(true) : nullptr;
     return page != nullptr && page->Object().ActiveInHierarchy() ? page->GuidanceTarget() : nullptr;
 }
 

@@ -5,8 +5,8 @@
 // must be answered first, then (once the phone introduced it) the business tree's accept button while the tree
 // shows on its board or in the tablet, else the board itself; the HUD's 经营 button while the tutorial asks for
 // building or ordering, or with the tablet open its construction app (building) or orders app (ordering) on the
-// desktop and the orders page's own target on that page; the nearest loose box or the lane that takes the held one while stocking,
-// the pricing gun, a lane of an unpriced product, the door panel (also as a later day's opening reminder), the
+// desktop and the orders page's own target on that page; the nearest loose box or the lane that takes the held
+// one while stocking, the pricing gun, a lane of an unpriced product, the door panel (also as a later day's opening reminder), the
 // counter while a customer is due, and the bin or an empty box while a box waits to be thrown away. Nothing is
 // outlined while the tutorial has nothing to say. The outline is the tutorial highlight (amber, seen through walls)
 // when the window's highlight shaders are there; without them (no display) only the target is chosen. Main thread
@@ -69,7 +69,8 @@ public:
     static Engine::RectTransform* TabletGuidance(const Tablet::ManagementPanelView& tablet, bool build);
     // The business tree's accept button while the tree shows: on its board (the board panel open on `root`) or on
     // the open tablet's page; else null.
-    static Engine::RectTransform* TreeGuidance(const Ui::InGameUiRoot* root, const Tablet::ManagementPanelView* tablet);
+    static Engine::RectTransform* TreeGuidance(const Ui::InGameUiRoot* root,
+                                               const Tablet::ManagementPanelView* tablet);
 
 private:
     void Choose();
