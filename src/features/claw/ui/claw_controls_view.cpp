@@ -2,6 +2,7 @@
 
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/scene_object.hpp"
+#include "engine/ui/raw_image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_build.hpp"
 #include "features/personal/ui/wardrobe_panel_model.hpp"
@@ -95,7 +96,9 @@ void ClawControlsView::SetCouponRetry(bool available, bool free, std::int32_t co
 }
 
 void ClawControlsView::PresentResult(const Shared::ClawState& state, const std::string& outfitName,
-                                     std::int32_t rarity, bool pending) {
+                                     std::int32_t rarity, bool pending,
+                                     std::shared_ptr<const Engine::ObjectTemplate> outfitModel,
+                                     std::shared_ptr<const Engine::Animation::AnimatorController> previewAnimation) {
     _controls.PresentResult(state, outfitName, pending);
     _miss = state.Result == Shared::ClawResult::Missed;
     auto& card = _parts.Card;
@@ -113,6 +116,14 @@ void ClawControlsView::PresentResult(const Shared::ClawState& state, const std::
     Show(card.Rarity, !_miss);
     Show(card.MissedIcon, _miss);
     Apply();
+    // After Apply: the preview builds its stage only on a shown card.
+    if (auto* preview = card.Preview) {
+        if (!_miss && outfitModel && _controls.Display().ResultShown) {
+            preview->ShowModel(std::move(outfitModel), std::move(previewAnimation), false);
+        } else if (preview->HasStage()) {
+            preview->Release();
+        }
+    }
 }
 
 void ClawControlsView::Layout() {
@@ -190,6 +201,10 @@ std::shared_ptr<const Ui::UiViewTemplate> ClawControlsTemplate() {
             card.Badge = &Mark(card.Card->Object(), "Badge", Vec2(300.0f, 60.0f), Vec2(0.0f, -120.0f), Vec4(1.0f));
             card.Portrait = &Mark(card.Card->Object(), "Portrait", Vec2(220.0f, 260.0f), Vec2(0.0f, 60.0f),
                                   Vec4(0.86f, 0.82f, 0.72f, 1.0f));
+            // The preview's texture is twice as tall as wide: the model stands in the portrait's middle.
+            auto& model = Engine::UiBuild::Rect(card.Portrait->Object(), "Model", Vec2(130.0f, 260.0f));
+            model.Object().AddComponent<Engine::RawImage>().SetEnabled(false);
+            card.Preview = &model.Object().AddComponent<Personal::Client::WardrobePreview>();
             card.MissedIcon = &Mark(card.Card->Object(), "MissedIcon", Vec2(120.0f), Vec2(0.0f, 60.0f),
                                     Vec4(0.55f, 0.6f, 0.55f, 1.0f));
             card.Rarity = &Text(card.Card->Object(), "Rarity", Vec2(300.0f, 40.0f), Vec2(0.0f, -120.0f), 26.0f);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The operator's claw controls on screen: the on-screen stick, the grab button with its note, the exit button,
-// the look area and, once the grab's result arrives, the result card (the outfit's rarity, the duplicate cash,
-// or the miss picture) with its accept button and the coupon retry button. The decisions are `ClawControls`';
+// the look area and, once the grab's result arrives, the result card (the won outfit's model turning in its
+// wardrobe preview over the portrait, its rarity, the duplicate cash, or the miss picture) with its accept button and the coupon retry button. The decisions are `ClawControls`';
 // this view draws them. `ClawControlsTemplate` builds the layout in code.
 
 #include <functional>
@@ -10,11 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "engine/animation/animator_controller.hpp"
+#include "engine/core/object_template.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text_label.hpp"
 #include "features/claw/ui/claw_control_input.hpp"
 #include "features/claw/ui/claw_controls.hpp"
+#include "features/personal/ui/wardrobe_preview.hpp"
 #include "presentation/ui/ui_view.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
 
@@ -25,6 +28,8 @@ struct ClawCardParts {
     Engine::Image* Halo = nullptr;
     Engine::Image* Badge = nullptr;
     Engine::Image* Portrait = nullptr;
+    // The won outfit's model over the portrait (its raw image shows the preview's texture).
+    Personal::Client::WardrobePreview* Preview = nullptr;
     Engine::Image* MissedIcon = nullptr;
     Engine::TextLabel* Rarity = nullptr;
     Engine::RichTextLabel* Cash = nullptr;
@@ -70,9 +75,12 @@ public:
     // The move of this frame: the keys or stick when longer than the on-screen stick's `joystick`.
     Engine::Vec2 Move(Engine::Vec2 joystick) const;
     void SetAvailable(bool enabled, bool canGrab);
-    // The result of `state` (shown only in Result) with the outfit's name and rarity.
+    // The result of `state` (shown only in Result) with the outfit's name and rarity; a prize's card shows
+    // `outfitModel` in its preview posed by `previewAnimation` (no model: the portrait alone). The preview is
+    // released while no prize is shown.
     void PresentResult(const Shared::ClawState& state, const std::string& outfitName, std::int32_t rarity,
-                       bool pending);
+                       bool pending, std::shared_ptr<const Engine::ObjectTemplate> outfitModel = nullptr,
+                       std::shared_ptr<const Engine::Animation::AnimatorController> previewAnimation = nullptr);
     void SetCouponRetry(bool available, bool free, std::int32_t cost, bool pending);
 
 protected:

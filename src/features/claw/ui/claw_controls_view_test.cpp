@@ -6,6 +6,9 @@
 #include <string>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/object_template.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/ui/raw_image.hpp"
 #include "engine/ui/ui_test_driver.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "presentation/ui/in_game_ui_scene_binding.hpp"
@@ -101,6 +104,48 @@ TEST_F(ClawControlsViewTest, APendingRetryIgnoresTheClick) {
     PresentCard(ClawResult::Missed, false);
     EXPECT_TRUE(_driver.Click(*_controls->Parts().Card.Coupon));
     EXPECT_EQ(Retries, 1);
+}
+
+// A prize's card turns the won outfit's model in its preview over the portrait; a miss, or a prize without a
+// model, shows no stage, and leaving the result releases it.
+TEST_F(ClawControlsViewTest, APrizesCardShowsTheWonOutfitsModel) {
+    const auto chef = std::make_shared<Engine::ObjectTemplate>(
+        "outfit-chef", [](Engine::SceneObject& root) { root.CreateChild("Body").AddComponent<Engine::MeshRenderer>(); });
+    const auto& card = _controls->Parts().Card;
+    ASSERT_NE(card.Preview, nullptr);
+    const auto* image = card.Preview->Object().GetComponent<Engine::RawImage>();
+    ASSERT_NE(image, nullptr);
+    struct Case {
+        const char* Name;
+        ClawResult Result;
+        bool WithModel;
+        bool Staged;
+    };
+    for (const auto& c : {Case{"a prize", ClawResult::Awarded, true, true},
+                          Case{"a prize without a model", ClawResult::Awarded, false, false},
+                          Case{"a miss", ClawResult::Missed, true, false}}) {
+        Shared::ClawState state;
+        state.Phase = Shared::ClawPhase::Result;
+        state.Result = c.Result;
+        _controls->PresentResult(state, "厨师服", 1, false, c.WithModel ? chef : nullptr);
+        _controls->Tick(0.3);
+        EXPECT_EQ(card.Preview->HasStage(), c.Staged) << c.Name;
+        if (c.Staged) {
+            ASSERT_NE(card.Preview->Model(), nullptr);
+            EXPECT_NE(card.Preview->Model()->FindChild("Body"), nullptr) << c.Name;
+            EXPECT_EQ(image->Texture(), card.Preview->Texture()) << "the card shows the preview's picture";
+            EXPECT_TRUE(image->Object().ActiveInHierarchy()) << c.Name;
+        }
+    }
+    Shared::ClawState aiming;
+    aiming.Phase = Shared::ClawPhase::Result;
+    aiming.Result = ClawResult::Awarded;
+    _controls->PresentResult(aiming, "厨师服", 1, false, chef);
+    ASSERT_TRUE(card.Preview->HasStage());
+    aiming.Phase = Shared::ClawPhase::Aiming;
+    aiming.Result = ClawResult::None;
+    _controls->PresentResult(aiming, "", 0, false, chef);
+    EXPECT_FALSE(card.Preview->HasStage()) << "the next play releases the preview";
 }
 
 }  // namespace

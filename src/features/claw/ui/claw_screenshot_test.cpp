@@ -13,6 +13,7 @@
 #include "engine/desktop/preview_scene.hpp"
 #include "engine/desktop/widget_tree_drawer.hpp"
 #include "engine/physics/rigid_body.hpp"
+#include "engine/core/object_template.hpp"
 #include "engine/render/box_parts.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -187,7 +188,12 @@ TEST_F(ClawScreenshot, TheMachineResultCardAndScratchTicketAreDrawnInChineseGlyp
     result.Result = Shared::ClawResult::Awarded;
     result.ResultCashCents = 1250;
     controls.SetCouponRetry(true, false, 2, false);
-    controls.PresentResult(result, "厨师服", 1, false);
+    // The won outfit: an orange body the card's preview turns over its portrait.
+    const auto orange = Engine::FlatMaterial(lit, "Outfit", {0.95f, 0.5f, 0.1f, 1});
+    const auto outfit = std::make_shared<Engine::ObjectTemplate>("outfit-chef", [orange](Engine::SceneObject& body) {
+        Engine::AddBoxPart(body, "Body", {0.0f, 1.0f, 0.0f}, {0.5f, 1.6f, 0.3f}, orange, false);
+    });
+    controls.PresentResult(result, "厨师服", 1, false, outfit);
     controls.Tick(0.3);  // the card's entrance is over
 
     auto& ticket = Engine::UiBuild::Image(controls.Object(), "Ticket", {300.0f, 200.0f}, {-470.0f, -230.0f});
@@ -227,6 +233,9 @@ TEST_F(ClawScreenshot, TheMachineResultCardAndScratchTicketAreDrawnInChineseGlyp
     EXPECT_GT(count([](int r, int g, int b) { return b > 80 && b > 2 * r && b > g + 30; }), 20) << "rare prizes";
 
     const auto& card = controls.Parts().Card;
+    // The orange body, in the light and shade of the preview's stage.
+    const auto outfitOrange = [](int r, int g, int b) { return r > 60 && r > g + 25 && g > 2 * b + 10; };
+    EXPECT_GT(count(outfitOrange), 3000) << "the won outfit's model on the card";
     EXPECT_EQ(card.Label->Text(), "已拥有 厨师服");
     EXPECT_EQ(card.CouponLabel->Text(), "再抓一次 · 2张券");
     for (auto* label : {card.Label, card.ButtonLabel, card.CouponLabel, card.Rarity, art.Labels[0], art.Labels[2]}) {

@@ -436,7 +436,17 @@ void ClawWiring::PresentControls() {
     const bool aiming = state.Phase == Features::Lottery::Shared::ClawPhase::Aiming;
     controls->SetAvailable(aiming, aiming);
     const auto prize = PrizeShown(state.ResultOutfit);
-    controls->PresentResult(state, prize.first, prize.second, _loop.RequestWait() > 0.0);
+    // The card turns the won outfit's model in the wardrobe's preview pose.
+    std::shared_ptr<const Engine::ObjectTemplate> model;
+    std::shared_ptr<const Engine::Animation::AnimatorController> animation;
+    if (const auto* art = _wardrobeArt.Get(); art != nullptr && !state.ResultOutfit.empty()) {
+        if (const auto* entry = art->Find(state.ResultOutfit)) {
+            model = entry->Model;
+            animation = art->PreviewController;
+        }
+    }
+    controls->PresentResult(state, prize.first, prize.second, _loop.RequestWait() > 0.0, std::move(model),
+                            std::move(animation));
     // The card's retry: free on a free-play or development-unlimited machine; bought with the coupon rules' retry
     // cost once the local player's coupon claw stage asks for a coupon (the button opens the coupon panel).
     const bool free = !state.RewardsEnabled || state.DevelopmentUnlimited;

@@ -145,8 +145,9 @@ private:
     bool BeginSeat(ClawMachineSite& site);
     void EndSeat();
     std::pair<Engine::Vec3, Engine::Vec3> ViewAxes(ClawMachineSite& site);
-    // The controls from the local play: grab and stick while aiming, the result card, its retry (free on a
-    // free-play or development-unlimited machine, bought with coupons once the coupon claw stage asks for one).
+    // The controls from the local play: grab and stick while aiming, the result card (the prize's model from the
+    // scene's wardrobe art), its retry (free on a free-play or development-unlimited machine, bought with coupons
+    // once the coupon claw stage asks for one).
     void PresentControls();
     // How the result card names a prize: the scene's wardrobe art's title (else the outfit id), and the outfit's
     // rarity in the wardrobe rows (0 without a row).
