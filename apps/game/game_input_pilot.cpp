@@ -191,6 +191,12 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::FightGuest:
             _steps = FightGuestSteps();
             break;
+        case PilotPlan::FriendsDayHost:
+            _steps = FriendsDayHostSteps();
+            break;
+        case PilotPlan::FriendsDayGuest:
+            _steps = FriendsDayGuestSteps();
+            break;
         case PilotPlan::StoreDay:
             _steps = StoreDaySteps();
             break;

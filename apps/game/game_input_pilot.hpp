@@ -33,6 +33,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/foundation/event.hpp"
@@ -96,6 +97,11 @@ namespace Quorvane::Pellowick::Apps::Game {
 // mode, puts the juice box on the rack's first slot with E and takes it off again. ConstructionWatcher (a joining
 // window) says when it sees the builder's ghost of each, then each building standing, then the box on the rack and
 // off it (game_construction_pilot.cpp).
+// FriendsDayHost and FriendsDayGuest (a room's store, driven by the room pilot) play one business day together:
+// the host answers the boss's call, opens the day and grants the guest 可售卖 from the room players panel; the
+// guest, once its store lets it sell, stocks and prices the juice and serves at the counter until a customer paid
+// by hand, and on until closing; each sees the day's summary, votes for the next day (the host after another
+// player's vote shows) and sees day 2's preparation (game_friends_day_pilot.cpp).
 // BoxesDropper (a plain start, the boss's call answered) waits for another player, picks the juice box up and drops
 // it with Q, says where its scene shows the box at rest, waits until another player's restock flight starts on a
 // lane of its screen, and keeps the room until that player has left. BoxesWatcher (a joining window) sees the other player hold and drop the box, says where
@@ -122,7 +128,9 @@ enum class PilotPlan {
     RoomSocial,
     FightHost,
     FightGuest,
-    Customers
+    Customers,
+    FriendsDayHost,
+    FriendsDayGuest
 };
 
 // The store the pilot plays: the window's own, or the store of the room the lobby runs (while its gameplay scene is
@@ -288,6 +296,19 @@ private:
     // (the second send within the client's pause), then folds the chat with Escape.
     std::vector<Step> FightHostSteps();
     std::vector<Step> FightGuestSteps();
+    // The friends' day plans (game_friends_day_pilot.cpp).
+    std::vector<Step> FriendsDayHostSteps();
+    std::vector<Step> FriendsDayGuestSteps();
+    // The text of the HUD's label named `name`; empty when none is shown.
+    std::string HudText(std::string_view name) const;
+    Status GrantTheSellingRight();
+    Status CloseTheRoster();
+    Status MaySell();
+    Status SellOneByHand();
+    Status SeeTheSummary();
+    // `afterAnother`: the click waits until another player's vote shows.
+    Status VoteForTheNextDay(bool afterAnother);
+    Status SeeTheNextDay();
     Status FindTheOther();
     Status TakeTheBroom();
     Status KnockTheOtherDown();
@@ -513,6 +534,10 @@ private:
     std::string _social;        // the room social plan: what it saw, said at the end
     std::string _socialTarget;  // the other player whose profile card it opens
     bool _invited = false;      // 邀请好友 was clicked
+    // The friends' day plans: the next day's vote as this window mirrored it, state after state ("<id>+<id> 9s",
+    // "no votes 0s", then "day 2").
+    Foundation::Subscription _voteWatch;
+    std::string _voteStates;
     double _invitedAt = -1.0;   // when its press was done (Now())
     std::vector<std::string> _tipsAtInvite;  // the tips already shown then
     std::int32_t _flyersHeld = 0;  // the activities plan: the flyers taken from the rack

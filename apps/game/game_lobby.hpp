@@ -109,6 +109,11 @@ struct GameLobbyRoomPilot {
     bool Fight = false;  // PELLOWICK_ROOM_PILOT_SOCIAL=fight: the fight and chat plans instead
     std::shared_ptr<GameInputPilot> Socializer;
     std::stop_source SocialDone;
+    // In the store, the input pilot's friends' day plan (the host's or the guest's) plays one business day to the
+    // next day's preparation (PELLOWICK_ROOM_PILOT_DAY=1), done once `DayDone` is asked to stop.
+    bool Day = false;
+    std::shared_ptr<GameInputPilot> DayPlayer;
+    std::stop_source DayDone;
     // PELLOWICK_ROOM_PILOT_SHOTS=DIR: the window's frame is kept in the room's lobby page before the store starts
     // (DIR/room-lobby.png) and once the store is on screen (DIR/room-store.png), and what of the lobby's frame the
     // store's still shows is said (game_lobby_room_shots.cpp). `ShotStep`: 0 the lobby's frame wanted, 1 asked,

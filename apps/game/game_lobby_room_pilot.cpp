@@ -22,6 +22,8 @@
 // the room's lobby page and the store's first settled frame there and says what of the one the other still shows
 // (game_lobby_room_shots.cpp). PELLOWICK_ROOM_PILOT_CHAT_KEYS=1: in the store the player types into the chat with
 // the window's key events and says whether any key reached the game (game_lobby_chat_keys_pilot.cpp).
+// PELLOWICK_ROOM_PILOT_DAY=1: in the store the host's or the guest's friends' day plan of the input pilot plays one
+// business day to the next (game_friends_day_pilot.cpp); its screenshots go to PELLOWICK_ROOM_PILOT_SHOTS, if set.
 
 #include <algorithm>
 #include <cstdio>
@@ -185,6 +187,27 @@ void RoomPilotSocial(GameLobbyRoomPilot& pilot, GameRoomComposition& room) {
     RoomPilotSay(status == 0 ? "met the room's players" : "did not meet the room's players");
 }
 
+// The input pilot's friends' day plan over the room's store, started once, said when it ends.
+void RoomPilotDay(GameLobbyRoomPilot& pilot, GameRoomComposition& room) {
+    if (!pilot.DayPlayer) {
+        auto* backend = dynamic_cast<Engine::Desktop::DesktopBackend*>(&room.Engine().Backend());
+        if (backend == nullptr) {
+            RoomPilotSay("no window to play the day through");
+            pilot.Day = false;
+            return;
+        }
+        const auto plan = pilot.Host ? PilotPlan::FriendsDayHost : PilotPlan::FriendsDayGuest;
+        pilot.DayPlayer = std::make_shared<GameInputPilot>(room.Engine(), *backend, GamePilotStore(room),
+                                                           GamePilotOptions{plan, pilot.Shots}, pilot.DayDone);
+        return;
+    }
+    if (!pilot.DayDone.stop_requested()) return;
+    const int status = pilot.DayPlayer->Finish();
+    pilot.DayPlayer.reset();
+    pilot.Day = false;
+    RoomPilotSay(status == 0 ? "played the day to the next" : "the day was not played through");
+}
+
 // The onlooker's stage once it has said what it saw: nothing more is pressed.
 constexpr std::int32_t RoomPilotDone = 100;
 
@@ -282,6 +305,8 @@ void GameLobby::ReadRoomPilot() {
     const std::string socialPlan = social != nullptr ? social : "";
     pilot.Social = !pilot.Onlooker && (socialPlan == "1" || socialPlan == "fight");
     pilot.Fight = pilot.Social && socialPlan == "fight";
+    const char* day = std::getenv("PELLOWICK_ROOM_PILOT_DAY");
+    pilot.Day = !pilot.Onlooker && day != nullptr && std::string(day) == "1";
     const char* boards = std::getenv("PELLOWICK_ROOM_PILOT_BOARDS");
     pilot.Boards = boards != nullptr && std::string(boards) == "1";
     if (const char* leave = std::getenv("PELLOWICK_ROOM_PILOT_LEAVE_WHEN"); leave != nullptr && *leave != '\0') {
@@ -452,6 +477,10 @@ void GameLobby::RoomPilotStep() {
             }
             if (pilot.Social && room != nullptr) {
                 RoomPilotSocial(pilot, *room);
+                break;
+            }
+            if (pilot.Day && room != nullptr) {
+                RoomPilotDay(pilot, *room);
                 break;
             }
             if (room != nullptr && (pilot.Sold || (pilot.Alone && !pilot.HoldingSaid)) &&

@@ -1,10 +1,11 @@
 #pragma once
 
-// What the room pilots look up in a view: a button by its object's name.
+// What the room pilots look up in a view: a button by its object's name, a room players row's 可售卖 toggle as drawn.
 
 #include <string_view>
 
 #include "engine/ui/selectable.hpp"
+#include "features/social/room_players/room_players_panel_view.hpp"
 #include "presentation/ui/ui_view.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -15,6 +16,11 @@ inline Engine::Button* NamedButton(Ui::UiView& view, std::string_view name) {
         if (found->Object().Name() == name) return found;
     }
     return nullptr;
+}
+
+// The row's 可售卖 toggle as drawn: its knob sits right when on.
+inline bool SellingToggleShowsOn(const Features::RoomPlayers::Client::UI::RoomPlayerRowParts& row) {
+    return row.SellingKnob->AnchoredPosition().x > 19.0f;
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -15,11 +15,6 @@ namespace {
 using Features::RoomPlayers::Client::UI::RoomPlayersLauncherView;
 using Features::RoomPlayers::Client::UI::RoomPlayersPanelView;
 
-// A row's toggle as drawn: its knob sits right when on.
-bool ToggleShowsOn(const Features::RoomPlayers::Client::UI::RoomPlayerRowParts& row) {
-    return row.SellingKnob->AnchoredPosition().x > 19.0f;
-}
-
 }  // namespace
 
 GameRoomRightsPilot GameRoomRightsPilot::FromEnvironment(bool host) {
@@ -61,12 +56,12 @@ void GameRoomRightsPilot::Step(GameRoomComposition& room) {
         const auto& id = panel->RowPlayer(i);
         if (!id) continue;
         const auto& row = parts[i];
-        if (Grant && !Granted && *id != local && !ToggleShowsOn(row) && row.Selling->CanBeUsed()) {
+        if (Grant && !Granted && *id != local && !SellingToggleShowsOn(row) && row.Selling->CanBeUsed()) {
             row.Selling->Press();
             Granted = true;
             std::printf("pellowick-game: room pilot: pressed the 可售卖 toggle of %s\n", id->c_str());
         }
-        rows += (rows.empty() ? "" : ",") + *id + "=" + (ToggleShowsOn(row) ? "on" : "off");
+        rows += (rows.empty() ? "" : ",") + *id + "=" + (SellingToggleShowsOn(row) ? "on" : "off");
     }
     const std::string line =
         "rights: " + rows + "; may sell: " + (device->Store()->CanLocalSellBuildings() ? "yes" : "no");
