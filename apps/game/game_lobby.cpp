@@ -16,6 +16,7 @@
 #include "app/slots/store_slot_names.hpp"
 #include "core/foundation/errors.hpp"
 #include "engine/ui/input_field.hpp"
+#include "features/rewarded_ads/ui/ad_video_overlay.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_template.hpp"
 #include "game_panel_escape.hpp"
 #include "game_privacy_policy.hpp"
@@ -132,6 +133,7 @@ void GameLobby::BuildScene(Engine::Scene scene) {
                                                        {App::LobbyView::LobbyInviteConfirmViewTemplate()},
                                                        {App::LobbyView::LeaderboardPanelTemplate()},
                                                        {Features::RewardedAds::UI::CouponWelfareTemplate()},
+                                                       {Features::RewardedAds::UI::AdVideoOverlayTemplate()},
                                                        {Ui::UiSceneBuilders::TipQueueViewTemplate()}}),
                        Settings::SettingsViewTemplates::Catalog()});
     // The mouse presses the lobby's buttons.

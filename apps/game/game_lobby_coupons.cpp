@@ -1,7 +1,7 @@
 // The lobby's home coupons: the application controller's coupon rewards configured with what the window has for
 // them (game_lobby.hpp, ConfigureHomeCoupons): the rooms' tables for the coupon rules and the milestone outfits,
-// an advert process of the lobby's own for the home video and its receipts, and the coupon welfare panel on the
-// lobby's UI root; that advert process is also the source of the controller's advert gap telemetry. Also whether
+// an advert process of the lobby's own for the home video and its receipts (the video drawn over the lobby while
+// it plays, as in the stores), and the coupon welfare panel on the lobby's UI root; that advert process is also the source of the controller's advert gap telemetry. Also whether
 // the controller's transition overlay covers the screen (the rooms' stores block gameplay input meanwhile).
 
 #include <sys/un.h>
@@ -19,8 +19,10 @@
 #include "features/rewarded_ads/integration/ad_sandbox_client.hpp"
 #include "features/rewarded_ads/integration/rewarded_ad_continuity.hpp"
 #include "features/rewarded_ads/integration/rewarded_video.hpp"
+#include "features/rewarded_ads/ui/ad_video_overlay.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
 #include "game_lobby.hpp"
+#include "game_store_ui.hpp"
 #include "session/store_room/store_room_services.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -89,8 +91,8 @@ void GameLobby::ConfigureHomeCoupons() {
     if (!directory.empty()) {
         std::error_code made;
         std::filesystem::create_directories(directory, made);
-        auto sandbox =
-            std::make_shared<Ads::Integration::AdSandboxClient>(program.string(), directory.string(), "verify", 300);
+        auto sandbox = std::make_shared<Ads::Integration::AdSandboxClient>(program.string(), directory.string(),
+                                                                           "verify", GameStoreUi::AdvertMilliseconds);
         services.Receipts = sandbox;
         // The advert process's gap records reach the analytics journal through the controller's one pump.
         _controller->ServiceSources().CreateAdGapSource =
@@ -103,7 +105,8 @@ void GameLobby::ConfigureHomeCoupons() {
                 std::fprintf(stderr, "pellowick-game: lobby: %s\n", warning.c_str());
             });
         };
-        services.CreateHomeVideo = [sandbox, composition](App::Controller::ZadEziHomeCouponServices::ReceiptContext context)
+        services.CreateHomeVideo = [this, sandbox, composition](
+                                       App::Controller::ZadEziHomeCouponServices::ReceiptContext context)
             -> std::unique_ptr<Ads::Integration::IRewardedVideo> {
             const auto tables = composition.lock();
             if (!tables) return nullptr;
@@ -115,7 +118,9 @@ void GameLobby::ConfigureHomeCoupons() {
             options.ProcessApi = sandbox;
             options.InternetReachable = [] { return true; };  // the stand-in runs on this machine
             options.ReceiptContext = std::move(context);
-            return std::make_unique<Ads::Integration::IsolatedMediationRewardedVideo>(std::move(options));
+            // Drawn over the lobby while it plays.
+            return std::make_unique<Ads::UI::OverlaidRewardedVideo>(
+                std::make_unique<Ads::Integration::IsolatedMediationRewardedVideo>(std::move(options)), sandbox, _root);
         };
     }
     // The welfare panel on the lobby's UI root; one adapter per panel for as long as the panel lives.

@@ -16,6 +16,7 @@
 #include "app/controller/home_coupon_welfare_panel.hpp"
 #include "features/rewarded_ads/integration/ad_reward_receipts.hpp"
 #include "features/rewarded_ads/integration/ad_sandbox_client.hpp"
+#include "features/rewarded_ads/ui/ad_video_overlay.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_template.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "presentation/ui/ui_fixture_for_tests.hpp"
@@ -26,19 +27,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Testing;
 
-// The real advert process: its receipt of a verified video is removed once the coupon is saved, and a reward
-// that it verified only after the video closed is found in its receipts and paid once.
+// The real advert process: its video covers the lobby's UI root before the coupon comes, its receipt of a verified
+// video is removed once the coupon is saved, and a reward that it verified only after the video closed is found in
+// its receipts and paid once.
 TEST_F(HomeCouponsTest, TheAdSandboxsVerifiedAndLateRewardsArriveOnceAndLeaveNoReceipt) {
     const auto directory = _scratch.Path() / "ads";
     fs::create_directories(directory);
     auto sandbox = std::make_shared<Ads::Integration::AdSandboxClient>(PWK_AD_SANDBOX_EXECUTABLE, directory.string(),
                                                                        "verify", 150);
+    auto& lobby = Pellowick::Ui::Testing::RootWithViews(_engine, "Ads", {{Ads::UI::AdVideoOverlayTemplate()}});
     _utc = std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
                .count();  // the sandbox dates its receipts by the wall clock
     _adjust = [&](ZadEziHomeCouponServices& services) {
         services.Receipts = sandbox;
-        services.CreateHomeVideo = [this, sandbox](ZadEziHomeCouponServices::ReceiptContext context) {
+        services.CreateHomeVideo = [this, sandbox, root = &lobby](ZadEziHomeCouponServices::ReceiptContext context)
+            -> std::unique_ptr<Ads::Integration::IRewardedVideo> {
             _context = context;
             Ads::Integration::RewardedVideoOptions options;
             options.Settings = Ads::Integration::MediationSettings{1, "Pellowick", "k", 7,
@@ -46,7 +50,8 @@ TEST_F(HomeCouponsTest, TheAdSandboxsVerifiedAndLateRewardsArriveOnceAndLeaveNoR
             options.Registration = {1, 100, 200};
             options.ProcessApi = sandbox;
             options.ReceiptContext = std::move(context);
-            return std::make_unique<Ads::Integration::IsolatedMediationRewardedVideo>(std::move(options));
+            return std::make_unique<Ads::UI::OverlaidRewardedVideo>(
+                std::make_unique<Ads::Integration::IsolatedMediationRewardedVideo>(std::move(options)), sandbox, root);
         };
     };
     auto controller = SignedIn();
@@ -63,9 +68,14 @@ TEST_F(HomeCouponsTest, TheAdSandboxsVerifiedAndLateRewardsArriveOnceAndLeaveNoR
     ASSERT_TRUE(tickUntil([&] { return controller->HomeCoupons().Coupons() != nullptr; }));
     _view->Events().CouponsRequested.Raise();
     _panel->EarnRequested.Raise();
+    Ads::UI::AdVideoOverlayView* advert = nullptr;
+    ASSERT_TRUE(tickUntil([&] { return (lobby.TryGet(advert) && advert->IsOpen()) || Stored().Balance > 0; }));
+    EXPECT_EQ(Stored().Balance, 0) << "the coupon came before its advert showed";
+    EXPECT_TRUE(advert->Parts().Countdown->Text().starts_with("广告剩余 ")) << advert->Parts().Countdown->Text();
     ASSERT_TRUE(tickUntil([&] { return controller->HomeCoupons().VerifiedTicket().has_value(); }));
     EXPECT_EQ(receipts().size(), 1u);
     ASSERT_TRUE(tickUntil([&] { return Stored().Balance == 1; }));
+    EXPECT_FALSE(advert->IsOpen()) << "the advert is put away once it ended";
     EXPECT_TRUE(tickUntil([&] { return receipts().empty(); }));
     EXPECT_EQ(_view->Tips, (std::vector<std::string>{ZadEziHomeCoupons::CouponArrivedTip}));
 

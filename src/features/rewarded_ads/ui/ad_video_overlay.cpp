@@ -1,7 +1,9 @@
 #include "features/rewarded_ads/ui/ad_video_overlay.hpp"
 
 #include <algorithm>
+#include <utility>
 
+#include "core/foundation/errors.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_build.hpp"
@@ -78,6 +80,45 @@ void AdVideoOverlay::Update() {
         frame = _frames.ReadFrame(_video.NativeToken());
     }
     _view.Present(frame);
+}
+
+OverlaidRewardedVideo::OverlaidRewardedVideo(std::unique_ptr<Integration::IsolatedMediationRewardedVideo> video,
+                                             std::shared_ptr<Integration::IAdVideoFrameSource> frames,
+                                             Pellowick::Ui::InGameUiRoot* root)
+    : _video(std::move(video)), _frames(std::move(frames)) {
+    if (!_video) {
+        throw Foundation::ArgumentNullError("video");
+    }
+    if (root == nullptr || !root->IsInitialized() || !_frames) {
+        return;
+    }
+    try {
+        auto& view = root->Show<AdVideoOverlayView>();
+        _view = &view;
+        _overlay = std::make_unique<AdVideoOverlay>(view, *_video, *_frames);
+        _overlay->Update();  // nothing presents yet: put away
+    } catch (const Foundation::KeyNotFoundError&) {
+        // A root without the overlay's template draws no advert.
+    }
+}
+
+OverlaidRewardedVideo::~OverlaidRewardedVideo() {
+    _overlay.reset();
+    if (auto* view = _view.Get(); view != nullptr && view->IsOpen()) {
+        view->Present(std::nullopt);
+    }
+}
+
+bool OverlaidRewardedVideo::Show(const Shared::RewardedAdTicket& ticket, Finished finished,
+                                 ObserveAttempt observeAttempt, Diagnostic diagnostic) {
+    return _video->Show(ticket, std::move(finished), std::move(observeAttempt), std::move(diagnostic));
+}
+
+void OverlaidRewardedVideo::Tick() {
+    _video->Tick();
+    if (_overlay && _view.IsAlive()) {
+        _overlay->Update();
+    }
 }
 
 }  // namespace Quorvane::Pellowick::Features::RewardedAds::UI

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/object_ref.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text_label.hpp"
 #include "features/rewarded_ads/integration/ad_sandbox_protocol.hpp"
@@ -53,6 +54,33 @@ private:
     AdVideoOverlayView& _view;
     const Integration::IsolatedMediationRewardedVideo& _video;
     Integration::IAdVideoFrameSource& _frames;
+};
+
+// A rewarded video whose advert covers `root` while it presents: the driver's calls pass through, and each Tick
+// feeds the overlay after the driver's (the overlay goes with this object). With a null or uninitialised root, or
+// one without AdVideoOverlayTemplate, it only drives. The root must outlive it. ArgumentNullError "video".
+class OverlaidRewardedVideo final : public Integration::IRewardedVideo {
+public:
+    OverlaidRewardedVideo(std::unique_ptr<Integration::IsolatedMediationRewardedVideo> video,
+                          std::shared_ptr<Integration::IAdVideoFrameSource> frames, Pellowick::Ui::InGameUiRoot* root);
+    ~OverlaidRewardedVideo() override;
+    OverlaidRewardedVideo(const OverlaidRewardedVideo&) = delete;
+    OverlaidRewardedVideo& operator=(const OverlaidRewardedVideo&) = delete;
+
+    bool Busy() const override { return _video->Busy(); }
+    bool IsPresenting() const override { return _video->IsPresenting(); }
+    std::string UnavailableReason() const override { return _video->UnavailableReason(); }
+    bool Show(const Shared::RewardedAdTicket& ticket, Finished finished, ObserveAttempt observeAttempt = {},
+              Diagnostic diagnostic = {}) override;
+    void Tick() override;
+    // The overlay's view, null when it draws nothing.
+    AdVideoOverlayView* View() const { return _view.Get(); }
+
+private:
+    std::unique_ptr<Integration::IsolatedMediationRewardedVideo> _video;
+    std::shared_ptr<Integration::IAdVideoFrameSource> _frames;
+    Engine::ObjectRef<AdVideoOverlayView> _view;
+    std::unique_ptr<AdVideoOverlay> _overlay;
 };
 
 }  // namespace Quorvane::Pellowick::Features::RewardedAds::UI
