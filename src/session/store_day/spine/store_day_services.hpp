@@ -22,6 +22,7 @@
 #include "core/server/commands/authority_command_plan.hpp"
 #include "features/curbside/shared/curbside_records.hpp"
 #include "features/personal/ui/wardrobe_panel_model.hpp"
+#include "features/events/shared/event_day_rules.hpp"
 #include "features/events/shared/traffic_flow.hpp"
 #include "features/staff/server/employee_world.hpp"
 #include "features/rewarded_ads/shared/rewarded_ad_wire.hpp"
@@ -173,6 +174,8 @@ public:
     std::function<std::int64_t(std::int64_t totalCents)> CheckoutTipCents;
     std::function<std::optional<Plan>(std::string_view stationId, std::int64_t tipCents)> PlanCheckoutTip;
     std::function<std::int64_t(std::int32_t day)> DayTipCents;
+    // Special events, every device: the event state this device mirrors (unset: none mirrored).
+    std::function<std::optional<Features::SpecialEvents::Shared::SpecialEventState>()> MirroredSpecialEvent;
     // Curbside: the car order of the day, when one belongs to it.
     std::function<std::optional<Features::Curbside::Shared::CurbsideState>(std::int32_t day)> CurbsideDay;
     // Cleaning: a customer's hygiene penalty.

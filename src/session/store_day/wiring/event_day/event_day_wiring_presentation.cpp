@@ -33,6 +33,11 @@ const DataTables::SpecialEventEffectData* AtmosphereEffect(const std::optional<D
 
 void SpecialEventsWiring::RegisterReplica(Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
     _replica->Register(&registry);
+    // What the other features read of the mirrored event (the GM panel's status line and guards).
+    _session.Services().MirroredSpecialEvent = [replica = std::weak_ptr(_replica)]() -> std::optional<State> {
+        const auto mirrored = replica.lock();
+        return mirrored ? std::optional(mirrored->Capture()) : std::nullopt;
+    };
 }
 
 void SpecialEventsWiring::BindScene(StoreDaySceneContext& context) {

@@ -14,7 +14,6 @@
 #include "features/social/room_players/room_players_templates.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
-#include "session/store_day/wiring/event_day/event_day_wiring.hpp"
 #include "session/store_day/wiring/social/social_network_sample.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
 
@@ -100,8 +99,8 @@ void SocialWiring::TickGmPanel(double unscaledDeltaSeconds) {
         context.IsHost = [this] { return _session.AuthorityServer() != nullptr; };
         // The special event the device mirrors: the panel's start and stop guards and its status line.
         context.SpecialEvent = [this]() -> std::optional<Features::SpecialEvents::Shared::SpecialEventState> {
-            const auto& replica = _session.SpecialEvents().Replica();
-            return replica ? std::optional(replica->Capture()) : std::nullopt;
+            const auto& mirrored = _session.Services().MirroredSpecialEvent;
+            return mirrored ? mirrored() : std::nullopt;
         };
         context.Dispatcher = _dispatcher;
         // The network monitor measures this device's room traffic (the loopback to its own host in a store
