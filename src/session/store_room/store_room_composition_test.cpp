@@ -68,6 +68,10 @@ const HookRow Hooks[] = {
      [](ComposedHost& host) {
          return static_cast<bool>(host.Device().Store()->Services().PlayerDisplayName);
      }},
+    {"the tutorial hears when the boss phone sends the players to the business board",
+     [](ComposedHost& host) {
+         return static_cast<bool>(host.Device().Store()->Services().BoardAgreementDue);
+     }},
     {"the drone pad change asks the drone authority",
      [](ComposedHost& host) {
          const auto& plan = host.Device().Construction().DronePadPlan();
