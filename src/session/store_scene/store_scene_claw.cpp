@@ -289,6 +289,27 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
 
     holder._gate = &BuildGate(machine);
 
+    // The decorative pile passes through everything that moves in the machine; it fills over its first frames.
+    for (auto* body : prizes) {
+        for (auto* collider : body->Object().GetComponentsInChildren<Physics::Collider>()) {
+            holder._moving.push_back(collider);
+        }
+    }
+    for (const auto& finger : fingers) {
+        for (auto* collider : finger.Finger->Object().GetComponentsInChildren<Physics::Collider>()) {
+            holder._moving.push_back(collider);
+        }
+    }
+    holder._pile = ClawPrizes::BuildDecorPile(machine, palette);
+    holder._pile->Refill(ClawPrizes::DecorVariants(DecorSeed, holder._pile->Variants.size()), DecorSeed);
+    holder._pileFrame = engine.Frame().Subscribe(Engine::FrameSlot::Tweens, [&holder, &engine] {
+        if (holder._pile->IsFilling()) {
+            holder._pile->Tick(engine.Time().DeltaTime());
+            holder.PassThroughMoving();
+        }
+    });
+    holder._ticket = ClawPrizes::BuildScratchTicket(machine);
+
     machine.AddComponent<StoreSceneClawAction>().SetView(holder._view.get());
     machine.AddComponent<Features::Interaction::InteractionTarget>().ConfigureMetadata(
         MachineId, Lottery::Client::ClawMachineView::DisplayName, StoreDay::ClawPlayLoop::FreePlayText,
@@ -296,10 +317,27 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
     return holder;
 }
 
+void StoreSceneClaw::PassThroughMoving() {
+    auto& root = _pile->PrizeRoot->GetTransform();
+    auto& physics = GetEngine().Physics();
+    for (; _decorSeen < root.ChildCount(); ++_decorSeen) {
+        for (auto* decor : root.GetChild(_decorSeen).Object().GetComponentsInChildren<Physics::Collider>()) {
+            for (auto* moving : _moving) {
+                physics.IgnoreCollision(*decor, *moving);
+            }
+        }
+    }
+}
+
 void StoreSceneClaw::OnDestroy() {
     // The view and physics refer to the gripper, whose joints refer to the finger bodies: all before the bodies.
     _beforePhysics = {};
     _afterPhysics = {};
+    _pileFrame = {};
+    if (_pile) {
+        _pile->Disable();
+    }
+    _moving.clear();
     if (_site != nullptr) {
         _site->SetMachine(nullptr, nullptr);
     }

@@ -8,7 +8,10 @@
 // store day binds names the machine view, the operator anchor in front of the glass and the machine camera above
 // it; the machine's interaction ("抓娃娃机", its availability text as the action) asks the view, which the store
 // day binds. Everything hangs under the machine, whose holder lets go of the view, physics and gripper before the
-// bodies go. Before the glass stands the opening gate, which the store day presents.
+// bodies go. Before the glass stands the opening gate, which the store day presents. The glass box also holds a
+// decorative pile of a few plush bodies (refilled once with the machine's seeded list; they touch only the
+// machine's cabinet and each other, never the prizes or the claw, and soon sleep), and beside the glass stands a
+// scratch ticket.
 
 #include <memory>
 #include <string>
@@ -21,6 +24,8 @@
 #include "features/claw/simulation/claw_machine_physics.hpp"
 #include "features/claw/simulation/claw_physical_gripper.hpp"
 #include "features/claw/ui/claw_machine_view.hpp"
+#include "features/claw/ui/claw_prize_pile.hpp"
+#include "features/claw/ui/scratch_ticket_art.hpp"
 #include "features/interaction/targets/interaction_interfaces.hpp"
 #include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "session/store_day/wiring/claw/claw_play_loop.hpp"
@@ -64,6 +69,10 @@ public:
     Features::Lottery::Client::ClawMachineView& View() const noexcept { return *_view; }
     Engine::Transform& OperatorAnchor() const noexcept { return *_operator; }
     Features::Tutorial::Client::ClawOpeningGate& Gate() const noexcept { return *_gate; }
+    // The seed of the decorative pile's list (the same on every device).
+    static constexpr std::uint32_t DecorSeed = 0x636C6177U;
+    Features::Lottery::Client::ClawPrizePile& DecorPile() const noexcept { return *_pile; }
+    const Features::Lottery::Client::ScratchTicketArt& Ticket() const noexcept { return _ticket; }
 
 protected:
     void OnDestroy() override;
@@ -79,6 +88,15 @@ private:
     StoreDay::ClawMachineSite* _site = nullptr;
     Engine::Transform* _operator = nullptr;
     Features::Tutorial::Client::ClawOpeningGate* _gate = nullptr;
+    // The decorative pile, its fill's frame and the colliders its bodies pass through (the prizes and the claw's
+    // fingers); the pile's bodies told so far.
+    std::unique_ptr<Features::Lottery::Client::ClawPrizePile> _pile;
+    Foundation::Subscription _pileFrame;
+    std::vector<Engine::Physics::Collider*> _moving;
+    std::size_t _decorSeen = 0;
+    Features::Lottery::Client::ScratchTicketArt _ticket;
+    // Tells the pile's new bodies to pass through the prizes and the fingers.
+    void PassThroughMoving();
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreScene

@@ -17,10 +17,15 @@
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/particles/particle_system.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body.hpp"
+#include "engine/render/material.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "features/claw/server/claw_machine_rules.hpp"
 #include "features/claw/simulation/claw_local_simulation.hpp"
 #include "session/store_day/wiring/claw/claw_aim.hpp"
+#include "session/store_scene/store_scene_claw_prizes.hpp"
 #include "session/store_scene/store_scene_content_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
@@ -248,6 +253,49 @@ TEST_F(StoreSceneClawTest, TheOpeningGateStandsBeforeTheGlassUntilTheOpeningDay)
             EXPECT_TRUE(notice->Object().ActiveInHierarchy());
         }
     }
+}
+
+// The glass box fills with the machine's seeded decorative pile: a few bodies that settle on the pile floor inside
+// the glass, away from the chute, pass through the prizes, and sleep; the same list on every build. Beside the glass
+// the scratch ticket shows its symbols, its rows' prizes and the first row's win mark.
+TEST_F(StoreSceneClawTest, TheGlassHoldsASleepingDecorativePileAndAScratchTicketStandsBeside) {
+    auto& pile = store->Claw->DecorPile();
+    EXPECT_TRUE(pile.IsFilling());
+    for (int i = 0; i < 600 && pile.IsFilling(); ++i) {
+        _engine.Step(Frame);
+    }
+    ASSERT_FALSE(pile.IsFilling());
+    EXPECT_EQ(pile.VisibleCount(), ClawPrizes::DecorCount);
+    Frames(6.0);
+    const auto& machine = store->Claw->Object().GetTransform();
+    const auto& root = pile.PrizeRoot->GetTransform();
+    for (std::size_t i = 0; i < root.ChildCount(); ++i) {
+        const auto local = machine.InverseTransformPoint(root.GetChild(i).Position());
+        EXPECT_LT(std::abs(local.x), 0.33F) << "decor " << i << " inside the glass";
+        EXPECT_LT(std::abs(local.z), 0.33F) << "decor " << i;
+        EXPECT_GT(local.y, 0.7F) << "decor " << i << " on the pile floor";
+        EXPECT_LT(local.y, 1.0F) << "decor " << i << " settled";
+        EXPECT_FALSE(ClawWire::OverChute(local.x, local.z)) << "decor " << i;
+        const auto* body = root.GetChild(i).Object().GetComponent<Engine::Physics::RigidBody>();
+        EXPECT_TRUE(body != nullptr && body->IsSleeping()) << "decor " << i << " asleep";
+        const auto* decor = root.GetChild(i).Object().GetComponent<Engine::Physics::Collider>();
+        const auto* prize = machine.Object().FindChild("Prize 0")->GetComponent<Engine::Physics::Collider>();
+        EXPECT_TRUE(_engine.Physics().GetIgnoreCollision(*decor, *prize)) << "decor " << i;
+    }
+    EXPECT_EQ(ClawPrizes::DecorVariants(StoreSceneClaw::DecorSeed, 4),
+              ClawPrizes::DecorVariants(StoreSceneClaw::DecorSeed, 4));
+
+    const auto& ticket = store->Claw->Ticket();
+    ASSERT_EQ(ticket.Symbols.size(), 9U);
+    for (const auto* symbol : ticket.Symbols) {
+        EXPECT_NE(symbol->SharedMaterials()[0]->GetTexture("_BaseMap"), nullptr);
+    }
+    ASSERT_EQ(ticket.Labels.size(), 3U);
+    EXPECT_EQ(ticket.Labels[0]->Text(), "一等奖 100元");
+    EXPECT_TRUE(ticket.Rows[0]->ActiveInHierarchy());
+    EXPECT_FALSE(ticket.Rows[1]->ActiveInHierarchy());
+    const float side = machine.InverseTransformPoint(ticket.Foil->Object().GetTransform().Position()).x;
+    EXPECT_LT(side, -0.4F) << "beside the glass";
 }
 
 }  // namespace

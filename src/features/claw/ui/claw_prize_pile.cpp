@@ -110,6 +110,7 @@ bool ClawPrizePile::TrySpawnVisual(std::int32_t variantIndex, Engine::SceneObjec
             throw Foundation::ArgumentOutOfRangeError("index", variantIndex, "A claw prize needs a body and a collider.");
         }
         body->SetMass(0.08f);
+        body->SetMaterial(ContactMaterial);
         body->SetIsKinematic(false);
         body->SetInterpolation(Physics::RigidBodyInterpolation::Interpolate);
         body->SetPosition(centre);

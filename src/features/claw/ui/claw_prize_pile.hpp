@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
+#include "engine/physics/rigid_body.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class ObjectTemplate;
@@ -36,6 +37,8 @@ public:
     float InstanceScale = 0.75f;
     float ClearanceHalfExtent = 0.061f;
     std::size_t Capacity = 48;
+    // Given to every spawned body: its friction and the damping that lets a dropped prize settle and sleep.
+    Engine::Physics::RigidBodyMaterial ContactMaterial{0.5f, 0.05f, 0.12f, 0.25f};
     std::function<void(std::string_view)> Warn;
 
     std::size_t VisibleCount() const;

@@ -58,6 +58,11 @@ TEST_F(ClawPrizePileTest, RefillsRepeatForASeedAndRefuseBadRequests) {
     pile.Refill({0, 0, 0, 0}, 7);
     Run(pile, 20);
     EXPECT_EQ(pile.VisibleCount(), 4U);
+    const auto* body = pile.PrizeRoot->GetTransform().GetChild(0).Object().GetComponent<Physics::RigidBody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->Material(), pile.ContactMaterial) << "the damping that lets a prize settle";
+    EXPECT_EQ(body->Material().LinearDamping, 0.12f);
+    EXPECT_EQ(body->Material().AngularDamping, 0.25f);
     const auto first = Positions(pile);
     for (const auto& p : first) {
         EXPECT_FALSE(p.x > -0.065f && p.z > -0.065f);  // never in the chute corner
