@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <cstdint>
 #include <optional>
 #include <cmath>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/image.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/rich_text_layout.hpp"
@@ -214,15 +216,25 @@ void DrawRichPiece(ImDrawList& list, const ImFont* font, const LaidOutRun& run, 
 }
 
 // An inline sprite's icon from the label's set in the run's em square at `at` (its top-left corner); nothing for a
-// name the set lacks. Tinted, every shape takes `tint`.
-void DrawInlineSprite(ImDrawList& list, const RichTextLabel& label, const LaidOutRun& run, ImVec2 at, Vec4 tint,
-                      float alpha) {
+// name the set lacks. Tinted, every shape takes `tint` (a picture is multiplied by it). A picture's texture comes
+// from the renderer.
+void DrawInlineSprite(ImDrawList& list, GlRenderer& renderer, const RichTextLabel& label, const LaidOutRun& run,
+                      ImVec2 at, Vec4 tint, float alpha) {
     const auto& set = label.InlineSprites();
+    const float em = run.Size;
+    if (const auto picture = set ? set->FindPicture(run.Sprite) : nullptr) {
+        // Over the whole square, its first row at the top (v = 0 at the top edge).
+        if (const std::uint32_t id = renderer.TextureId(picture); id != 0) {
+            list.AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id)), at,
+                          ImVec2(at.x + em, at.y + em), ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f),
+                          ToColor(run.Tint ? tint : Vec4(1.0f), alpha));
+        }
+        return;
+    }
     const auto* shapes = set ? set->Find(run.Sprite) : nullptr;
     if (shapes == nullptr) {
         return;
     }
-    const float em = run.Size;
     const auto point = [&](Vec2 unit) { return ImVec2(at.x + unit.x * em, at.y + unit.y * em); };
     for (const InlineSpriteShape& shape : *shapes) {
         const ImU32 colour = ToColor(run.Tint ? tint : shape.Color, alpha);
@@ -247,8 +259,8 @@ void DrawInlineSprite(ImDrawList& list, const RichTextLabel& label, const LaidOu
 
 // A rich label's lines: each run in its style, cut where the label's colour spans change colour. Runs of one line
 // stand on a common baseline at the line's foot; a sprite run draws its icon.
-void DrawRichLines(ImDrawList& list, const ImFont* font, const FontMetrics& metrics, const TextPlacement& placement,
-                   Vec4 color, float alpha) {
+void DrawRichLines(ImDrawList& list, GlRenderer& renderer, const ImFont* font, const FontMetrics& metrics,
+                   const TextPlacement& placement, Vec4 color, float alpha) {
     float y = placement.Box.Top;
     for (std::size_t l = 0; l < placement.RichLines.size(); ++l) {
         const LaidOutLine& line = placement.RichLines[l];
@@ -257,7 +269,7 @@ void DrawRichLines(ImDrawList& list, const ImFont* font, const FontMetrics& metr
             const float top = y + line.Height - run.Size;
             const Vec4 runColor = run.Style.Color.value_or(color);
             if (!run.Sprite.empty()) {
-                DrawInlineSprite(list, *placement.Rich, run, ImVec2(left + run.X, top),
+                DrawInlineSprite(list, renderer, *placement.Rich, run, ImVec2(left + run.X, top),
                                  RichSpanColor(*placement.Rich, run.FirstCharacter).value_or(runColor), alpha);
                 continue;
             }
@@ -289,10 +301,10 @@ void DrawRichLines(ImDrawList& list, const ImFont* font, const FontMetrics& metr
 }
 
 // Draws the placed lines in `color`; a rich label's in the styles of its runs and the colours of its spans.
-void DrawLines(ImDrawList& list, const ImFont* font, const FontMetrics& metrics, const TextPlacement& placement,
-               Vec4 color, float alpha) {
+void DrawLines(ImDrawList& list, GlRenderer& renderer, const ImFont* font, const FontMetrics& metrics,
+               const TextPlacement& placement, Vec4 color, float alpha) {
     if (placement.Rich != nullptr) {
-        DrawRichLines(list, font, metrics, placement, color, alpha);
+        DrawRichLines(list, renderer, font, metrics, placement, color, alpha);
         return;
     }
     const std::string_view text = placement.Text;
@@ -444,7 +456,7 @@ void WidgetTreeDrawer::DrawCanvas(Canvas& canvas, const Camera* view, float widt
                 list->PushClipRect(ImVec2(std::max(placement->ClipMin.x, low.x), std::max(placement->ClipMin.y, low.y)),
                                    ImVec2(std::min(placement->ClipMax.x, high.x), std::min(placement->ClipMax.y, high.y)),
                                    true);
-                DrawLines(*list, _ui.Font(), _engine.Ui().Metrics(), *placement, graphic->Color(), alpha);
+                DrawLines(*list, _renderer, _ui.Font(), _engine.Ui().Metrics(), *placement, graphic->Color(), alpha);
                 list->PopClipRect();
             } else if (project.View == nullptr) {
                 ++_lastCount;  // a screen-space label with nothing to show still counts as drawn
@@ -490,6 +502,9 @@ void WidgetTreeDrawer::DrawCanvas(Canvas& canvas, const Camera* view, float widt
         }
         if (const auto* raw = dynamic_cast<const RawImage*>(graphic); raw != nullptr && !shown) {
             shown = raw->Texture();  // a raw image shows its own texture unless one was given for it here
+        }
+        if (const auto* image = dynamic_cast<const Image*>(graphic); image != nullptr && !shown && image->Sprite()) {
+            shown = image->Sprite()->Picture();  // an image shows its sprite's picture, tinted by its colour
         }
         if (auto picture = std::dynamic_pointer_cast<Texture2D>(shown)) {
             textureId = _renderer.TextureId(picture);

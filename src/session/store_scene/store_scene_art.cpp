@@ -7,24 +7,12 @@
 #include "engine/render/box_parts.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "presentation/icons/icon_art.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
 namespace {
 
 constexpr std::string_view LitShader = "Pellowick/Lit";
-
-// A bright colour picked by the product id, the same on every device.
-Engine::Vec4 ProductColor(const std::string& productId) {
-    static constexpr Engine::Vec4 Colors[] = {
-        {0.86F, 0.22F, 0.2F, 1.0F}, {0.2F, 0.55F, 0.9F, 1.0F}, {0.95F, 0.7F, 0.15F, 1.0F},
-        {0.3F, 0.75F, 0.35F, 1.0F}, {0.7F, 0.35F, 0.8F, 1.0F}, {0.95F, 0.5F, 0.2F, 1.0F},
-    };
-    std::uint32_t hash = 2166136261U;
-    for (const char c : productId) {
-        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619U;
-    }
-    return Colors[hash % std::size(Colors)];
-}
 
 }  // namespace
 
@@ -54,7 +42,7 @@ void DressProducts(Features::Inventory::Shared::ProductCatalog& products) {
     const auto mesh = Engine::Mesh::Box(Engine::Vec3(1.0F));
     for (const auto& binding : products.Bindings()) {
         const auto material =
-            Engine::FlatMaterial(lit, "Product " + binding->ProductId(), ProductColor(binding->ProductId()));
+            Engine::FlatMaterial(lit, "Product " + binding->ProductId(), Icons::ProductColour(binding->ProductId()));
         binding->SetUnitDisplayModel(
             std::make_shared<Engine::ObjectTemplate>(binding->ProductId(), [material, mesh](Engine::SceneObject& root) {
                 auto& carton = root.CreateChild("Carton");
