@@ -5,15 +5,15 @@
 //   the part of the frame the scene's geometry does not cost;
 // - BM_DesktopFrame: the preview scene (outlined box, floor, light) with the settings-panel labels;
 // - FourPlayerFrame/0: the window of one of four players in the store: the stocked store from its eyes with the
-//   other three players' figures (the players' rig, skinned, with their nameplates), the ink outlines and the
-//   HUD; frame_p50_ms and frame_p99_ms of 300 frames. /1: the same without the scene's renderers (the frame's
+//   other three players' figures (the players' rig, skinned, with their nameplates; the third drawn as a seasonal
+//   ghost, so the translucent pass runs), the ink outlines and the HUD; frame_p50_ms and frame_p99_ms of 300 frames. /1: the same without the scene's renderers (the frame's
 //   fill: clear, passes, copies and present, and the UI); /2: without the HUD (the UI's share); /3: without the
 //   ink outlines (the outline pass's share).
 // Needs a display:
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" build/ci/bench/engine_desktop_bench
-// draw_calls, instances (mesh copies the batches drew), culled (renderers off screen) and passes come from
-// GlRenderer::LastFrame; all_threads_cpu_ms is the CPU time of every thread of the process
-// per frame, the software renderer's threads among them.
+// draw_calls, instances (mesh copies the batches drew), culled (renderers off screen), passes and translucent (the
+// translucent pass's draws) come from GlRenderer::LastFrame; all_threads_cpu_ms is the CPU time of every thread of
+// the process per frame, the software renderer's threads among them.
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +43,7 @@
 #include "session/store_scene/store_scene_art.hpp"
 #include "session/store_scene/store_scene_content_for_tests.hpp"
 #include "session/store_scene/store_scene_player_rig.hpp"
+#include "session/store_scene/store_scene_seasonal.hpp"
 
 namespace {
 
@@ -90,6 +91,7 @@ void ReportFrame(benchmark::State& state, const Desktop::GlRenderer::Stats& fram
     state.counters["instances"] = frame.Instances;
     state.counters["culled"] = frame.Culled;
     state.counters["passes"] = frame.Passes;
+    state.counters["translucent"] = frame.Translucent;
 }
 
 void BM_ClearAndSwapFrame(benchmark::State& state) {
@@ -298,6 +300,11 @@ void FourPlayerFrame(benchmark::State& state) {
         auto& player = engine.CreateObject("OtherPlayer");
         player.GetTransform().SetPosition(store.Store->PlayerSpawns[i]->GetTransform().Position());
         player.GetTransform().SetLocalEulerAngles({0.0F, 150.0F + 20.0F * static_cast<float>(i), 0.0F});
+        if (i == 3) {
+            const auto ghost = Session::StoreScene::StoreSceneSeasonal::GhostMaterial();
+            AddFigure(player, "guest" + std::to_string(i), ghost, ghost);
+            continue;
+        }
         AddFigure(player, "guest" + std::to_string(i), FlatMaterial(lit, "Shirt", shirts[i - 1]), skin);
     }
     auto& clock = AddHud(engine);
