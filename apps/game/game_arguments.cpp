@@ -93,7 +93,7 @@ std::string GameUsage() {
            "  --pwk-test-bench                 the test bench\n"
            "  --pwk-lobby-pilot=SLOT [--pwk-lobby-pilot-leave=SECONDS] [--pwk-panels-pilot]\n"
            "                                   the tests' scripted players in the lobby\n"
-           "  --pwk-lobby-pilot-plan=first-hour|first-hour-again|first-sale|activities|customers\n"
+           "  --pwk-lobby-pilot-plan=first-hour|first-hour-again|first-sale|activities|customers|icons\n"
            "                                   the input pilot's plan in the store the lobby pilot chose\n"
            "  --pwk-lobby-day-seconds=S        the stores the lobby enters have a business day of S seconds\n"
            "Keys: W/A/S/D or the arrows walk, the mouse turns. E (or the left button) does what the prompt says:\n"
@@ -237,11 +237,12 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
                 {"first-sale", PilotPlan::FirstSale},
                 {"activities", PilotPlan::Activities},
                 {"customers", PilotPlan::Customers},
+                {"icons", PilotPlan::Icons},
                 {"staff-orders-hud", PilotPlan::StaffOrdersHud}};
             const auto chosen = lobbyPlans.find(plan);
             if (chosen == lobbyPlans.end()) {
-                error = "--pwk-lobby-pilot-plan= is first-hour, first-hour-again, first-sale, activities, customers "
-                        "or staff-orders-hud.";
+                error = "--pwk-lobby-pilot-plan= is first-hour, first-hour-again, first-sale, activities, customers, "
+                        "icons or staff-orders-hud.";
                 return std::nullopt;
             }
             lobbyPlan = chosen->second;

@@ -266,6 +266,13 @@ void GameHud::SetSlots(Slots slots) {
     }
     const bool growthChanged = slots.Growth != _slots.Growth;
     _slots = std::move(slots);
+    if (_status) {
+        std::vector<Features::Store::Client::UI::StoreStatusEventIcon> badges;
+        for (const auto& each : _slots.EventIcons) {
+            badges.push_back({each.EventId, each.Icon});
+        }
+        _status->SetEventIcons(std::move(badges));
+    }
     _seasonalHour = -1.0F;
     if (auto* lighting = _slots.Lighting; lighting != nullptr && !lighting->IsBound()) {
         try {
@@ -497,6 +504,14 @@ void GameHud::TickStatusEffects() {
             DressBadge(*badge);
         }
         auto* face = badge->Object().FindChild("Face");
+        // The mark is amber while the badge has no icon; an icon (the day's event's) shows its own colours.
+        auto* mark = face != nullptr ? face->FindChild("Icon") : nullptr;
+        if (auto* image = mark != nullptr ? mark->GetComponent<Engine::Image>() : nullptr) {
+            const Engine::Vec4 tint = image->Sprite() != nullptr ? Engine::Vec4(1.0F) : BadgeMark;
+            if (image->Color() != tint) {
+                image->SetColor(tint);
+            }
+        }
         if (const auto named = _slots.EffectNames.find(badge->EffectId()); named != _slots.EffectNames.end()) {
             if (auto* name = face != nullptr ? Line(*face, "Name") : nullptr;
                 name != nullptr && name->Text() != named->second) {

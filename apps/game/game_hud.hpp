@@ -47,6 +47,7 @@
 #include "features/store_day/hud/feed/store_hud_feed.hpp"
 #include "features/store_day/hud/ui/store_hud_view.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
+#include "game_icons.hpp"
 #include "game_tips.hpp"
 #include "session/store_scene/store_scene_status_effects.hpp"
 
@@ -97,6 +98,8 @@ public:
         std::function<std::vector<Features::RoomPlayers::Shared::RoomPlayerInfo>()> Profiles;
         // Where those pictures download from; none (or a null source): placeholders only.
         std::function<std::shared_ptr<const Features::RoomPlayers::Client::UI::RoomPlayerAvatarSource>()> Avatars;
+        // The events' icons (the day summary's forecast card, the day's event badge); none: the card shows "?".
+        std::vector<GameIcons::EventIcon> EventIcons;
     };
 
     // The line names in front of the HUD's values.

@@ -60,6 +60,11 @@ void GameHud::TickSummary() {
     if (&shown != view) {
         _nextDay = shown.NextDayRequested().Subscribe([this] { RequestNextDay(); });
         FitSummaryPanel(shown);
+        std::vector<DaySummaryView::EventIconEntry> icons;
+        for (const auto& each : _slots.EventIcons) {
+            icons.push_back({each.EventId, each.Icon});
+        }
+        shown.SetEventIcons(std::move(icons));
     }
     PresentVoteAvatars(shown, day);
     PresentForecast(shown);
@@ -85,7 +90,10 @@ void GameHud::TickSummary() {
                 }
                 return productId;
             },
-            false, [](const std::string&) { return nullptr; });
+            false, [products](const std::string& productId) -> std::shared_ptr<const Engine::Sprite> {
+                std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+                return products && products->TryGet(productId, product) ? product->Icon() : nullptr;
+            });
         FitSummaryDetails(shown);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pellowick-game: the day summary could not be shown: %s\n", error.what());

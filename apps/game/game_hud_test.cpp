@@ -27,6 +27,7 @@
 #include "features/inventory/ui/hud/held_product_hud_view.hpp"
 #include "features/social/room_players/room_players_launcher_view.hpp"
 #include "features/social/room_players/room_players_templates.hpp"
+#include "features/store_day/client/summary/day_summary_view_templates.hpp"
 #include "features/store_day/hud/ui/store_hud_view.hpp"
 #include "features/store_day/hud/ui/store_status_hud_view.hpp"
 #include "game_hud_for_tests.hpp"
@@ -460,6 +461,26 @@ TEST_F(GameHudTest, TheCarOrdersPanelCoversNoHudControlAtEachWindowSize) {
                                   << ") at " << at;
         }
     }
+}
+
+// The summary fitted to the window: its forecast card keeps its light colours under dark texts, and the icons keep
+// their own colours.
+TEST_F(GameTipsTest, TheFittedSummaryKeepsItsCardAndIconsLegible) {
+    using Features::StoreDay::Client::DaySummaryView;
+    auto& root = Ui::Testing::RootWithViews(
+        _engine, "Store", {{Features::StoreDay::Client::DaySummaryViewTemplates::DaySummary()}});
+    auto& view = root.Show<DaySummaryView>();
+    FitSummaryPanel(view);
+    view.SetEventIcons({{"", std::make_shared<Engine::Sprite>("quiet")}});
+    view.SetEventForecast("正常营业", "");
+    StepFrames(5);
+    const auto& refs = view.Refs();
+    const auto luma = [](Engine::Vec4 c) { return 0.299F * c.r + 0.587F * c.g + 0.114F * c.b; };
+    const float card = luma(refs.EventCard->Color());
+    for (const auto* text : {refs.EventForecastTitleText, refs.EventForecastText}) {
+        EXPECT_GT(card - luma(text->Color()), 0.5F) << text->Object().Name() << " on the card";
+    }
+    EXPECT_EQ(refs.EventIcon->Color(), Engine::Vec4(1.0F)) << "the icon shows its own colours";
 }
 
 TEST(GameHudFormat, CouponsWithThousandsSeparatorsAndNoDecimals) {

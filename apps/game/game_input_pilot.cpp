@@ -179,6 +179,9 @@ GameInputPilot::GameInputPilot(Engine::EngineInstance& engine, Engine::Desktop::
         case PilotPlan::Customers:
             _steps = CustomersSteps();
             break;
+        case PilotPlan::Icons:
+            _steps = IconsSteps();
+            break;
         case PilotPlan::StaffOrdersHud:
             _steps = StaffOrdersHudSteps();
             break;

@@ -47,6 +47,7 @@
 
 namespace Quorvane::Pellowick::Engine {
 class Camera;
+class Image;
 }
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
@@ -88,6 +89,9 @@ namespace Quorvane::Pellowick::Apps::Game {
 // Customers (a store chosen in the lobby) answers the boss's calls, opens the day with nothing priced and looks at
 // the nearest customer until a speech bubble over a customer has shown a while (and, during a seasonal event, a
 // pumpkin head on a customer or passer-by), saying each bubble line it sees (game_customers_pilot.cpp).
+// Icons (a store chosen in the lobby) looks, after the boss's call, at the icons of the tablet's orders and stock
+// pages' rows, then sells once as the sale plan does, serves on until the day is over and looks at the day summary's
+// forecast card and its 商品销售 rows; each icon counts as drawn by the pixels in its rectangle (game_icons_pilot.cpp).
 // FirstSale (a store chosen in the lobby) prepares and opens a new store as the sale plan does and serves at the
 // initial counter until one customer has paid, then says where the payment item showed when it was clicked: on the
 // screen, under no panel and hidden by no nearer object ("finished: sold once; the payment item ... clicked ...").
@@ -125,6 +129,7 @@ enum class PilotPlan {
     BoxesWatcher,
     Activities,
     StaffOrdersHud,
+    Icons,
     RoomSocial,
     FightHost,
     FightGuest,
@@ -289,6 +294,24 @@ private:
     std::vector<Step> ActivitiesSteps();
     // The customers plan (game_customers_pilot.cpp): the day opened, the customers' bubbles and seasonal heads seen.
     std::vector<Step> CustomersSteps();
+    // The icons plan (game_icons_pilot.cpp): the orders and stock pages' and the day summary's icons seen drawn.
+    std::vector<Step> IconsSteps();
+    // The tablet open on its page `page` (an index of its apps), from its desktop's app buttons.
+    Status OpenTheTabletPage(std::int32_t page);
+    Status SeeTheOrderIcons();
+    Status SeeTheStockIcons();
+    Status SeeTheSummaryIcons();
+    // Looks at each named icon in a frame captured for it (every 2 s until all are drawn, then a screenshot named
+    // after `shot`) and says what it saw of each.
+    Status LookAtIcons(const std::vector<std::pair<std::string, const Engine::Image*>>& icons,
+                       const std::string& shot);
+    struct IconLook {
+        bool Drawn = false;
+        std::string Describe;  // where it shows and what its pixels show
+    };
+    // What the frame (width x height, rows top to bottom) shows in the image's rectangle.
+    IconLook LookAtIcon(const Engine::Image& image, const std::vector<std::uint8_t>& frame, int width,
+                        int height) const;
     Status OpenTheRadio();
     Status CloseTheRadio();
     // The two windows' social plans (game_social_fight_pilot.cpp): the host takes the broom, knocks the other
@@ -531,6 +554,8 @@ private:
     std::string _restockLane;
     std::string _flight;
     std::string _activities;  // the activities plan: what it saw done, said at the end
+    std::int64_t _iconFrame = -1;  // the icons plan: the rendered frame its capture is read at; -1: none asked
+    std::string _iconsSeen;         // the icons plan: the icons seen drawn
     std::string _social;        // the room social plan: what it saw, said at the end
     std::string _socialTarget;  // the other player whose profile card it opens
     bool _invited = false;      // 邀请好友 was clicked

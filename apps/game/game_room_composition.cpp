@@ -25,6 +25,7 @@
 #include "session/store_room/store_room_services.hpp"
 #include "session/store_scene/store_scene_art.hpp"
 #include "session/store_scene/store_scene_wardrobe.hpp"
+#include "game_icons.hpp"
 #include "game_lighting.hpp"
 #include "game_prepared_store.hpp"
 #include "game_room_status.hpp"
@@ -75,6 +76,7 @@ void GameRoomComposition::LoadContent() {
     _content.emplace(LoadStoreRoomContent(_settings.DataDirectory, _settings.DaySeconds));
     if (_settings.Activities) _content->Balance.Claw.UnlockDay = 1;
     Session::StoreScene::DressProducts(*_content->Products);
+    GameIcons::DressProducts(*_content->Products, GameIcons::Set(_settings.DataDirectory));
 }
 
 void GameRoomComposition::ConfigureRuntimeSettings(Runtime::ProjectRuntimeSettings& settings) {

@@ -1,4 +1,5 @@
 #include "game_store.hpp"
+#include "game_icons.hpp"
 #include "game_lighting.hpp"
 #include "game_prepared_store.hpp"
 
@@ -131,6 +132,7 @@ GameStore::GameStore(Engine::EngineInstance& engine, GameStoreOptions options)
     if (_options.PreparedBusiness && IsHost()) PrepareBusinessContent(*_content);
     if (_options.Activities) _content->Balance.Claw.UnlockDay = 1;
     Session::StoreScene::DressProducts(*_content->Products);
+    GameIcons::DressProducts(*_content->Products, GameIcons::Set(_options.DataDirectory));
     StoreRoomSettings settings;
     settings.Host = IsHost();
     settings.PlayerId = PlayerId();

@@ -151,6 +151,7 @@ GameStoreUi::GameStoreUi(Engine::EngineInstance& engine, Sources sources)
         _hud = std::make_unique<GameHud>(root, std::move(hud));
         GameHud::Slots slots;
         slots.Lighting = _sources.Lighting;
+        slots.EventIcons = GameIcons::EventIcons(_sources.DataDirectory);
         if (auto* customers = _sources.Scene != nullptr ? _sources.Scene->Customers : nullptr) {
             slots.SeasonalHour = [customers](float hour) { customers->SetSeasonalHour(hour); };
         }

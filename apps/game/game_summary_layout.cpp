@@ -66,6 +66,18 @@ bool OnButton(const Engine::SceneObject& object) {
     return false;
 }
 
+// Every plain light box under the panel (not a button's, not an icon's picture, not the forecast card, which
+// keeps its own light colours) takes the darker box colour.
+void DarkenBoxes(Engine::SceneObject& root, const Features::StoreDay::Client::DaySummaryView& view) {
+    for (auto* image : root.GetComponentsInChildren<Engine::Image>(true)) {
+        const Vec4 color = image->Color();
+        if (&image->Object() != &root && !OnButton(image->Object()) && Light(color) &&
+            image->Object().Name() != "Icon" && image != view.Refs().EventCard) {
+            image->SetColor({BoxColor.r, BoxColor.g, BoxColor.b, std::min(color.a, BoxColor.a)});
+        }
+    }
+}
+
 Engine::TextLabel& Column(Engine::SceneObject& page, const char* name, float x) {
     if (auto* existing = page.FindChild(name)) {
         return *existing->GetComponent<Engine::TextLabel>();
@@ -96,10 +108,12 @@ void FitSummaryPanel(Features::StoreDay::Client::DaySummaryView& view) {
     if (auto* image = panel->GetComponent<Engine::Image>()) {
         image->SetColor(CardColor);
     }
-    for (auto* image : panel->GetComponentsInChildren<Engine::Image>(true)) {
-        const Vec4 color = image->Color();
-        if (&image->Object() != panel && !OnButton(image->Object()) && Light(color)) {
-            image->SetColor({BoxColor.r, BoxColor.g, BoxColor.b, std::min(color.a, BoxColor.a)});
+    DarkenBoxes(*panel, view);
+    // The forecast card stays light (no event, or an event forecast): its texts are dark.
+    const auto& refs = view.Refs();
+    for (auto* text : {refs.EventForecastTitleText, refs.EventForecastText, refs.EventIconPlaceholderText}) {
+        if (text != nullptr) {
+            text->SetColor(DarkText);
         }
     }
     MakeButtonsReadable(*panel);
@@ -110,6 +124,20 @@ void FitSummaryDetails(Features::StoreDay::Client::DaySummaryView& view) {
     if (refs.DetailsLabelText == nullptr || refs.DetailsValueText == nullptr || refs.ReportPages.size() < 2 ||
         refs.ReportPages[1] == nullptr) {
         return;
+    }
+    // The product rows made for this report stay light, their texts dark (the gross profit keeps the colour of
+    // its sign, which is made for a light row).
+    if (refs.ProductRowParent != nullptr) {
+        auto& rows = refs.ProductRowParent->Object();
+        for (std::size_t i = 0; i < rows.ChildCount(); ++i) {
+            for (const char* name : {"Name", "Quantity", "Revenue", "Cost", "Sources"}) {
+                auto* part = rows.Child(i).FindChild(name);
+                if (auto* text = part != nullptr ? part->GetComponent<Engine::TextLabel>() : nullptr) {
+                    text->SetColor(DarkText);
+                }
+            }
+        }
+        MakeButtonsReadable(rows);
     }
     auto& page = *refs.ReportPages[1];
     if (auto* scroll = page.FindChild("Scroll")) {

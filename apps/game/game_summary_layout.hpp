@@ -2,10 +2,12 @@
 
 // The day summary in the 1280 x 720 window. Its template is laid out for
 // 1600 x 900 with light texts on white report boxes: the panel is scaled into
-// the window on a dark card, every plain box on it (not the buttons) is
-// darkened so the texts read, and the income and expense lines, which run far
-// past their scroll box, are set in two columns of label and value that fit
-// the report page. The HUD's buttons get dark labels too.
+// the window on a dark card, every plain box on it (not the buttons, the
+// icons or the forecast card, which keeps its light colours under dark texts)
+// is darkened so the texts read, the sold products' rows stay light under dark
+// texts, and the income and expense lines, which run far past their scroll
+// box, are set in two columns of label and value that fit the report page.
+// The HUD's buttons get dark labels too.
 //
 // Where the store's HUD elements stand in the window, so that none covers
 // another at any of the window sizes the game runs in (1024 wide and up, 720

@@ -42,6 +42,9 @@ void StoreStatusEffects::Tick(const StoreStatusEffectsInput& input) {
             return;
         }
         view = &root->Show<StoreStatusHudView>();
+        if (!_eventIcons.empty()) {
+            view->SetEventIcons(_eventIcons);
+        }
         // A new display shows everything once.
         _lastSeconds = -1;
         _lastExperienceSeconds = -1;
@@ -68,6 +71,15 @@ void StoreStatusEffects::Tick(const StoreStatusEffectsInput& input) {
         const std::string description = (event == nullptr ? std::string() : event->Description) + "\n持续至本日结算。";
         view->SetEvent(name, event != nullptr, input.Preparation ? "今日" : "本日", description,
                        event == nullptr ? std::string() : event->Id);
+    }
+}
+
+void StoreStatusEffects::SetEventIcons(std::vector<Features::Store::Client::UI::StoreStatusEventIcon> icons) {
+    _eventIcons = std::move(icons);
+    _seasonalKey.reset();  // the open display's badge takes its icon at the next tick
+    StoreStatusHudView* view = nullptr;
+    if (auto* root = _root.Get(); root != nullptr && root->TryGet(view) && view != nullptr) {
+        view->SetEventIcons(_eventIcons);
     }
 }
 

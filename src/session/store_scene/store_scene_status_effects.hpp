@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/object_ref.hpp"
+#include "features/store_day/hud/ui/store_status_hud_view.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreScene {
@@ -46,6 +48,8 @@ public:
     ~StoreStatusEffects();
 
     void Tick(const StoreStatusEffectsInput& input);
+    // The icons the day's event badge takes by event id, given to the display whenever it opens.
+    void SetEventIcons(std::vector<Features::Store::Client::UI::StoreStatusEventIcon> icons);
     // Closes the display and forgets what it showed.
     void Unbind();
 
@@ -57,6 +61,7 @@ private:
     std::int64_t _lastSeconds = -1;
     std::int64_t _lastExperienceSeconds = -1;
     std::optional<std::string> _seasonalKey;
+    std::vector<Features::Store::Client::UI::StoreStatusEventIcon> _eventIcons;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreScene

@@ -103,5 +103,29 @@ TEST_F(StoreStatusEffectsTest, TheEventLineFollowsItsKeyAndNamesTheDay) {
     EXPECT_FALSE(badge.Object().ActiveSelf());
 }
 
+TEST_F(StoreStatusEffectsTest, TheEventBadgeTakesItsEventsIconWhetherTheIconsCameBeforeOrWhileShown) {
+    const auto halloween = std::make_shared<Engine::Sprite>("halloween");
+    StoreStatusEffectsInput input;
+    input.ClientReady = true;
+    input.DayNumber = 2;
+    input.Event = StoreStatusEvent{"special.halloween", "万圣节", ""};
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "given before the display opened" : "given while it is shown");
+        effects->Unbind();
+        effects->SetEventIcons({});
+        if (before) {
+            effects->SetEventIcons({{"special.halloween", halloween}});
+        }
+        effects->Tick(input);
+        ASSERT_NE(View(), nullptr);
+        if (!before) {
+            EXPECT_EQ(Badge(StoreStatusBadge::SpecialEventEffectId).Icon(), nullptr);
+            effects->SetEventIcons({{"special.halloween", halloween}});
+            effects->Tick(input);
+        }
+        EXPECT_EQ(Badge(StoreStatusBadge::SpecialEventEffectId).Icon(), halloween);
+    }
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Session::StoreScene

@@ -103,6 +103,12 @@ public:
 
     void SetReferences(References references) { _refs = std::move(references); }
     const References& Refs() const noexcept { return _refs; }
+    // The forecast card's icons by event id (an entry with the empty id serves the day without an event); the
+    // next SetEventForecast shows the card again with them.
+    void SetEventIcons(std::vector<EventIconEntry> icons) {
+        _refs.EventIcons = std::move(icons);
+        _hasForecast = false;
+    }
 
     // "第 N 天".
     void SetDay(std::int32_t day);

@@ -83,6 +83,11 @@ std::shared_ptr<const Ui::UiViewTemplate> DaySummary() {
             refs.BaseExperienceText = Text(growth, "BaseExperience", Vec2(140.0f, 60.0f), Vec2(80.0f, 40.0f));
             refs.BonusExperienceText = Text(growth, "BonusExperience", Vec2(120.0f, 40.0f), Vec2(220.0f, 40.0f));
             refs.LevelText = Text(growth, "Level", Vec2(200.0f, 60.0f), Vec2(0.0f, -50.0f));
+            // Each figure's name above it.
+            UiBuild::Label(growth, "ServiceLabel", "服务评分", Vec2(120.0f, 32.0f), Vec2(-200.0f, 84.0f));
+            UiBuild::Label(growth, "ReputationLabel", "口碑", Vec2(120.0f, 32.0f), Vec2(-60.0f, 84.0f));
+            UiBuild::Label(growth, "BaseExperienceLabel", "基础经验", Vec2(140.0f, 32.0f), Vec2(80.0f, 84.0f));
+            UiBuild::Label(growth, "BonusExperienceLabel", "奖励经验", Vec2(120.0f, 32.0f), Vec2(220.0f, 84.0f));
 
             // Tomorrow's forecast.
             auto& card = UiBuild::Image(panel, "EventCard", Vec2(560.0f, 140.0f), Vec2(500.0f, 330.0f));
@@ -112,6 +117,7 @@ std::shared_ptr<const Ui::UiViewTemplate> DaySummary() {
                            Vec2(300.0f, 220.0f), Vec2(-200.0f, 40.0f));
             refs.ExpenseValuesText = Text(overview, "ExpenseValues", Vec2(300.0f, 220.0f), Vec2(200.0f, 40.0f));
             refs.ExpenseTotalText = Text(overview, "ExpenseTotal", Vec2(300.0f, 40.0f), Vec2(200.0f, -100.0f));
+            UiBuild::Label(overview, "ExpenseTotalLabel", "支出合计", Vec2(300.0f, 40.0f), Vec2(-200.0f, -100.0f));
             refs.ProfitPanel = &UiBuild::Image(overview, "ProfitPanel", Vec2(880.0f, 100.0f), Vec2(0.0f, -200.0f));
 
             auto& details = *refs.ReportPages[1];
@@ -121,6 +127,8 @@ std::shared_ptr<const Ui::UiViewTemplate> DaySummary() {
             refs.DetailsValueText = Text(lines, "Values", Vec2(440.0f, 1000.0f), Vec2(220.0f, 0.0f));
             refs.TotalExperienceText = Text(details, "TotalExperience", Vec2(300.0f, 40.0f), Vec2(-220.0f, -220.0f));
             refs.CarOrdersText = Text(details, "CarOrders", Vec2(300.0f, 40.0f), Vec2(220.0f, -220.0f));
+            UiBuild::Label(details, "TotalExperienceLabel", "本日经验", Vec2(300.0f, 32.0f), Vec2(-220.0f, -186.0f));
+            UiBuild::Label(details, "CarOrdersLabel", "汽车订单", Vec2(300.0f, 32.0f), Vec2(220.0f, -186.0f));
 
             auto& products = *refs.ReportPages[2];
             const char* sorts[] = {"毛利", "数量", "销售额"};
@@ -130,7 +138,19 @@ std::shared_ptr<const Ui::UiViewTemplate> DaySummary() {
                                                             Vec2(-200.0f + 180.0f * i, 230.0f)));
             }
             refs.ProductStatusText = Text(products, "Status", Vec2(600.0f, 40.0f), Vec2(0.0f, 180.0f));
-            auto& rows = UiBuild::ScrollView(products, "Rows", Vec2(900.0f, 400.0f), Vec2(0.0f, -40.0f));
+            // The rows' column names, over the columns of ProductRow.
+            const struct {
+                const char* Name;
+                const char* Text;
+                float X;
+                float Width;
+            } columns[] = {{"NameHeader", "商品", -240.0f, 220.0f},   {"QuantityHeader", "数量", -70.0f, 100.0f},
+                           {"RevenueHeader", "销售额", 60.0f, 140.0f}, {"CostHeader", "成本", 200.0f, 140.0f},
+                           {"ProfitHeader", "毛利", 340.0f, 140.0f}};
+            for (const auto& column : columns) {
+                UiBuild::Label(products, column.Name, column.Text, Vec2(column.Width, 28.0f), Vec2(column.X, 132.0f));
+            }
+            auto& rows = UiBuild::ScrollView(products, "Rows", Vec2(900.0f, 372.0f), Vec2(0.0f, -70.0f));
             refs.ProductRowParent = rows.Content();
             refs.ProductRowTemplate = ProductRow();
 

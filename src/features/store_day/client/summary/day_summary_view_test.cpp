@@ -221,6 +221,27 @@ TEST_F(DaySummaryViewTest, TheForecastFillsTheCardAndItsEntranceRunsOnUnscaledTi
     EXPECT_FALSE(_view->Entrance().IsActive());
 }
 
+TEST_F(DaySummaryViewTest, IconsGivenLaterRedrawTheShownForecastAndTheEmptyIdServesTheDayWithoutAnEvent) {
+    _view->SetEventForecast("明日 · 集市", "market");
+    EXPECT_EQ(Text(Refs().EventIconPlaceholderText), "?");
+
+    const auto market = std::make_shared<Engine::Sprite>("market");
+    const auto quiet = std::make_shared<Engine::Sprite>("quiet");
+    _view->SetEventIcons({{"market", market}, {"", quiet}});
+    struct Case {
+        std::string Text;
+        std::string EventId;
+        std::shared_ptr<Engine::Sprite> Icon;
+    };
+    for (const auto& each : std::vector<Case>{{"明日 · 集市", "market", market}, {"", "", quiet}}) {
+        SCOPED_TRACE(each.EventId);
+        _view->SetEventForecast(each.Text, each.EventId);
+        EXPECT_EQ(Refs().EventIcon->Sprite(), each.Icon);
+        EXPECT_TRUE(Refs().EventIcon->Enabled());
+        EXPECT_FALSE(Refs().EventIconPlaceholder->ActiveSelf());
+    }
+}
+
 TEST_F(DaySummaryViewTest, ADetailedReportShowsEveryLineAndAmount) {
     Present(DetailedReport());
     EXPECT_EQ(
