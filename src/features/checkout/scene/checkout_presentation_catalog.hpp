@@ -12,6 +12,7 @@
 
 #include "engine/core/math.hpp"
 #include "engine/core/object_template.hpp"
+#include "engine/ui/inline_sprite_set.hpp"
 #include "features/checkout/shared/checkout_records.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
@@ -24,8 +25,10 @@ struct CheckoutPresentationCatalog {
     std::shared_ptr<const Engine::ObjectTemplate> Card;
     // The font tip labels ask the text renderer for; empty: no tips.
     std::string TipFont;
-    // The sprite names tip text may show inline.
+    // The sprite names tip text may show inline, and their icons (one named "coin" among them); without the
+    // icons a tip's coin leaves its square empty.
     std::vector<std::string> TipIcons;
+    std::shared_ptr<const Engine::InlineSpriteSet> TipSprites;
     Engine::Vec3 GripPosition{-0.13f, 0.0f, -0.045f};
     Engine::Vec3 GripEuler{9.49f, 269.45f, 89.4f};
 

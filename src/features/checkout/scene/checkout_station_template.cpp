@@ -14,12 +14,14 @@
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/inline_sprite_set.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text_label.hpp"
 #include "engine/ui/ui_build.hpp"
 #include "features/checkout/cashier/cash_denomination_button.hpp"
 #include "features/checkout/cashier/checkout_device_layout.hpp"
 #include "features/checkout/cashier/checkout_view_template.hpp"
+#include "presentation/icons/game_icons.hpp"
 #include "features/checkout/scene/checkout_receipt_screen.hpp"
 #include "features/checkout/scene/checkout_station_authoring.hpp"
 #include "features/checkout/scene/checkout_test_rig_installer.hpp"
@@ -166,6 +168,10 @@ std::shared_ptr<const CheckoutPresentationCatalog> DefaultCatalog() {
     catalog->GripEuler = PaymentGripEuler;
     catalog->TipFont = "default";
     catalog->TipIcons = {CheckoutPresentationCatalog::CoinIcon};
+    // The coin icon, drawn from the game's icon recipe.
+    auto sprites = std::make_shared<Engine::InlineSpriteSet>();
+    sprites->AddPicture(CheckoutPresentationCatalog::CoinIcon, Icons::RenderIcon(Icons::GameIcons::Coin()));
+    catalog->TipSprites = std::move(sprites);
     return catalog;
 }
 

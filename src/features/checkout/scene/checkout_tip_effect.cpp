@@ -15,7 +15,8 @@ std::string CheckoutTipEffect::Text(std::int64_t cents) {
 }
 
 CheckoutTipEffect::CheckoutTipEffect(Engine::SceneObject& owner, std::int64_t cents, Engine::Vec3 position,
-                                     const Engine::Transform* camera) {
+                                     const Engine::Transform* camera,
+                                     std::shared_ptr<const Engine::InlineSpriteSet> icons) {
     Engine::SceneObject& root = owner.CreateChild(RootName);
     _root = &root;
     // The layout owns a canvas's local position: the label is placed and raised through its anchored position.
@@ -27,6 +28,7 @@ CheckoutTipEffect::CheckoutTipEffect(Engine::SceneObject& owner, std::int64_t ce
     auto& labelRect = root.CreateChild("Text").AddComponent<Engine::RectTransform>();
     labelRect.Stretch();
     auto& label = labelRect.Object().AddComponent<Engine::RichTextLabel>();
+    label.SetInlineSprites(std::move(icons));
     label.SetText(Text(cents));
     label.SetFontSize(TextFontSize);
     label.SetColor(Gold);

@@ -7,12 +7,14 @@
 // it has finished.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/core/math.hpp"
 #include "engine/core/object_ref.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/core/tween.hpp"
+#include "engine/ui/inline_sprite_set.hpp"
 
 namespace Quorvane::Pellowick::Engine {
 class RichTextLabel;
@@ -31,9 +33,10 @@ public:
     // "小费 + " + the coin icon + the amount (at most two decimals, no trailing zeros).
     static std::string Text(std::int64_t cents);
 
-    // Builds the label under `owner` at the world position, facing the camera (may be null), and starts it.
+    // Builds the label under `owner` at the world position, facing the camera (may be null), and starts it; the
+    // label draws its coin from `icons` (may be null: an empty square).
     CheckoutTipEffect(Engine::SceneObject& owner, std::int64_t cents, Engine::Vec3 position,
-                      const Engine::Transform* camera);
+                      const Engine::Transform* camera, std::shared_ptr<const Engine::InlineSpriteSet> icons = nullptr);
     CheckoutTipEffect(const CheckoutTipEffect&) = delete;
     CheckoutTipEffect& operator=(const CheckoutTipEffect&) = delete;
     ~CheckoutTipEffect() { Dispose(); }

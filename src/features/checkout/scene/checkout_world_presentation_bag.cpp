@@ -220,7 +220,7 @@ void CheckoutWorldPresentation::ShowTip(std::int64_t cents, const Engine::Transf
         _tipEffects.erase(_tipEffects.begin());
     }
     _tipEffects.push_back(std::make_unique<CheckoutTipEffect>(
-        Object(), cents, ScanFocusPosition() + Engine::UpAxis() * 0.7f, camera));
+        Object(), cents, ScanFocusPosition() + Engine::UpAxis() * 0.7f, camera, _catalog->TipSprites));
 }
 
 void CheckoutWorldPresentation::ClearTips() {

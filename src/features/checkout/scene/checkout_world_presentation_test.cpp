@@ -218,6 +218,19 @@ TEST_F(CheckoutWorldPresentationTest, AtMostFourTipsFloatAtOnce) {
         presentation->ShowTip(100 + i, &camera);
     }
     EXPECT_EQ(presentation->TipCount(), 4u);
+    // Each label draws its coin as the coin icon's picture.
+    Engine::RichTextLabel* label = nullptr;
+    for (std::size_t i = 0; i < presentation->Object().ChildCount(); ++i) {
+        auto& child = presentation->Object().Child(i);
+        if (child.Name() == CheckoutTipEffect::RootName && child.ActiveSelf()) {
+            label = child.GetComponentInChildren<Engine::RichTextLabel>();
+        }
+    }
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->InlineSprites(), nullptr);
+    const auto coin = label->InlineSprites()->FindPicture(CheckoutPresentationCatalog::CoinIcon);
+    ASSERT_NE(coin, nullptr);
+    EXPECT_GT(coin->Width(), 0);
     Step(60, 1.0 / 30.0);  // 2 s: every tip has finished
     EXPECT_EQ(presentation->TipCount(), 0u);
     EXPECT_EQ(CheckoutTipEffect::Text(1), "小费 + <sprite name=\"coin\">0.01");

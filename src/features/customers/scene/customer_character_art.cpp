@@ -10,6 +10,7 @@
 
 #include "engine/animation/animator.hpp"
 #include "engine/core/scene_object.hpp"
+#include "features/customers/server/random_event_rules.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
@@ -365,12 +366,26 @@ std::shared_ptr<const Engine::ObjectTemplate> CustomerCharacterArt::PumpkinHead(
     return pumpkin;
 }
 
+std::shared_ptr<const Engine::ObjectTemplate> CustomerCharacterArt::Thief() {
+    static const auto thief = BuildCharacter({"Thief",
+                                              {0.93f, 0.78f, 0.64f, 1.0f},
+                                              {0.13f, 0.13f, 0.15f, 1.0f},
+                                              {0.2f, 0.2f, 0.22f, 1.0f},
+                                              {0.05f, 0.05f, 0.05f, 1.0f},
+                                              {0.08f, 0.08f, 0.08f, 1.0f},
+                                              1.0f});
+    return thief;
+}
+
 std::shared_ptr<CustomerVisualCatalog> CustomerCharacterArt::Catalog() {
     std::vector<std::shared_ptr<const Engine::ObjectTemplate>> characters;
     for (const auto& palette : Palettes()) {
         characters.push_back(Character(palette));
     }
-    return std::make_shared<CustomerVisualCatalog>(std::move(characters), LocomotionController(), ShoppingBag());
+    std::vector<std::optional<CustomerVisualCatalog::EventVisual>> visitors;
+    visitors.push_back(CustomerVisualCatalog::EventVisual{Server::ThiefEventId, Thief(), LocomotionController()});
+    return std::make_shared<CustomerVisualCatalog>(std::move(characters), LocomotionController(), ShoppingBag(),
+                                                   std::move(visitors));
 }
 
 }  // namespace Quorvane::Pellowick::Features::Customers::Client

@@ -60,7 +60,10 @@ public:
     // Grey, drawn where the content has a gap.
     static std::shared_ptr<const Engine::ObjectTemplate> Placeholder();
     static std::shared_ptr<const Engine::ObjectTemplate> PumpkinHead();
-    // Every palette's character, the locomotion controller and the bag.
+    // The thief's figure: all in near-black (top, trousers, hair and shoes), so it stands out from the customers.
+    static std::shared_ptr<const Engine::ObjectTemplate> Thief();
+    // Every palette's character, the locomotion controller and the bag, and the event visitors' figures: the
+    // thief's for the thief event ("event.thief").
     static std::shared_ptr<CustomerVisualCatalog> Catalog();
 };
 

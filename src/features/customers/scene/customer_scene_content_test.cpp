@@ -9,6 +9,7 @@
 #include "engine/navigation/navigation_settings.hpp"
 #include "features/customers/scene/customer_navigation_areas.hpp"
 #include "features/customers/scene/customer_scene_for_tests.hpp"
+#include "features/customers/server/random_event_rules.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
 namespace {
@@ -121,6 +122,18 @@ TEST(CustomerSceneContentTest, AnEmptyCharacterSlotIsReportedOnceAtBindingAndDra
     EXPECT_EQ(std::count(rig.Root->ContentReports().begin(), rig.Root->ContentReports().end(),
                          "Event visual event.unknown is missing."),
               1);
+}
+
+TEST(CustomerSceneContentTest, ThePackagedCatalogDrawsTheThiefEventsVisitorAsTheThief) {
+    CustomerSceneRig rig;
+    rig.Settings.VisualCatalog = CustomerCharacterArt::Catalog();
+    rig.Bind();
+    EXPECT_TRUE(rig.Root->ContentReports().empty());
+    auto thief = Customer(1, 3, CustomerActivityPhase::GoingToShelf, {1.0f, 0.0f, 1.0f});
+    thief.RandomEventId = Server::ThiefEventId;
+    rig.Enter(thief);
+    EXPECT_EQ(ShirtOf(rig, thief.EntityId), "Thief Shirt");
+    EXPECT_TRUE(rig.Root->ContentReports().empty()) << "no gap reported for the thief";
 }
 
 TEST(CustomerSceneContentTest, AFailureInsideThePresentationIsLoggedAndTheReplicaKeepsItsChange) {
