@@ -67,6 +67,10 @@ struct GameLobbyRoomPilot {
     std::int32_t Stage = 0;
     std::chrono::steady_clock::time_point Since;  // the last step
     double Reported = 0.0;                        // the last wait reported, seconds after Since
+    // PELLOWICK_ROOM_PILOT_QUIT=N: a guest leaves the room page with 退出, not ready, once N players are listed
+    // there, then presses nothing more. Waiting in the room page for the start, a window says its list as it changes.
+    std::int32_t QuitAt = 0;
+    std::string ListShown;  // the room page's player list last said
     // The friends' road: the host's room is for friends, the guest joins it from the 好友房间 tab; an onlooker
     // only says whether that tab lists the host's room.
     bool Friends = false;

@@ -22,6 +22,9 @@
 // the room's lobby page and the store's first settled frame there and says what of the one the other still shows
 // (game_lobby_room_shots.cpp). PELLOWICK_ROOM_PILOT_CHAT_KEYS=1: in the store the player types into the chat with
 // the window's key events and says whether any key reached the game (game_lobby_chat_keys_pilot.cpp).
+// PELLOWICK_ROOM_PILOT_QUIT=N: a guest presses 退出 in the room page, without getting ready, once N players are
+// listed there; a window waiting in its room page for the start says the page's player list as it changes ("the
+// room page lists ...", lines joined by '/').
 // PELLOWICK_ROOM_PILOT_DAY=1: in the store the host's or the guest's friends' day plan of the input pilot plays one
 // business day to the next (game_friends_day_pilot.cpp); its screenshots go to PELLOWICK_ROOM_PILOT_SHOTS, if set.
 
@@ -297,6 +300,9 @@ void GameLobby::ReadRoomPilot() {
         pilot.Players = std::clamp(std::atoi(players), 1, 4);
     }
     if (pilot.Alone) pilot.Players = 1;
+    if (const char* quit = std::getenv("PELLOWICK_ROOM_PILOT_QUIT"); quit != nullptr && !pilot.Host) {
+        pilot.QuitAt = std::clamp(std::atoi(quit), 0, 4);
+    }
     const char* look = std::getenv("PELLOWICK_ROOM_PILOT_LOOK");
     pilot.Look = !pilot.Onlooker && look != nullptr && std::string(look) == "1";
     const char* copy = std::getenv("PELLOWICK_ROOM_PILOT_COPY");
@@ -439,11 +445,25 @@ void GameLobby::RoomPilotStep() {
                 next("in room " + snapshot->RoomId() + " (code " + code + ")");
             } else if (room != nullptr && room->GameplayLoaded()) {
                 next("joined the running store");  // a room whose store runs takes the player in at once
+            } else if (pilot.QuitAt > 0) {
+                // Leaves without getting ready, once the room page lists as many players as asked.
+                if (snapshot->Players().size() >= static_cast<std::size_t>(pilot.QuitAt) &&
+                    RoomPilotPress(parts.ExitButton)) {
+                    RoomPilotSay("pressed 退出 in the room page");
+                    pilot.Stage = RoomPilotDone;
+                }
             } else if (RoomPilotPress(parts.StartButton)) {
                 next("pressed ready");
             }
             break;
         case 5:  // the host starts once the guest is ready (the room's page kept first); both wait for the store
+            if (parts.PlayersText != nullptr && parts.PlayersText->Object().ActiveInHierarchy() &&
+                parts.PlayersText->Text() != pilot.ListShown) {
+                pilot.ListShown = parts.PlayersText->Text();
+                std::string line = pilot.ListShown;
+                std::replace(line.begin(), line.end(), '\n', '/');
+                RoomPilotSay("the room page lists " + line);
+            }
             if (room != nullptr && room->GameplayLoaded()) {
                 next("the store is on screen");
             } else if (!pilot.Single && !RoomShotStep(pilot, false)) {
