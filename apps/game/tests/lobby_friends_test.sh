@@ -10,9 +10,9 @@
 # store until both have looked, then leave. The stand-in outlives both windows and ends once its runtime file no
 # longer names it. Each window keeps its frame of the room's lobby page before the store starts and of its store
 # once that is on screen (under ARTIFACTS/host and ARTIFACTS/guest): the store's frame may keep little of the
-# lobby's, least of all where the room panel was, so a lobby view still drawn over the store fails. The two are
-# not friends on the platform, whose friends information the new accounts have not authorised: the host's 邀请好友
-# (the room social plan, after its look) says what is needed, the platform's authorisation text.
+# lobby's, least of all where the room panel was, so a lobby view still drawn over the store fails. The host's
+# room is for friends (好友: its sign-in authorises the friends information), but the two are not friends on the
+# platform: the host's 邀请好友 (the room social plan, after its look) says what is needed.
 # With `refused STANDIN` a plain window finds a stand-in (started here, named by the runtime file) that refuses its
 # log-in: the sign-in fails and the lobby says why on screen (a tip with the refusal's text, also printed).
 # Usage: lobby_friends_test.sh GAME meet FOCUS [ARTIFACTS] | lobby_friends_test.sh GAME refused STANDIN
@@ -52,11 +52,12 @@ fi
 [ "$mode" = meet ] || { echo "usage: lobby_friends_test.sh GAME meet FOCUS | GAME refused STANDIN"; exit 2; }
 focus="$3"
 artifacts="${4:-$work/artifacts}"
-declare -A social=([host]=1 [guest]=0)
+declare -A social=([host]=1 [guest]=0) friends=([host]=1 [guest]=0)
 for name in host guest; do
   mkdir -p "$artifacts/$name"
   rm -f "$artifacts/$name"/room-*.png
   PELLOWICK_ROOM_PILOT="$name" PELLOWICK_ROOM_PILOT_SHOTS="$artifacts/$name" PELLOWICK_ROOM_PILOT_SOCIAL="${social[$name]}" \
+    PELLOWICK_ROOM_PILOT_FRIENDS="${friends[$name]}" \
     "$game" --pwk-profile="$name" > "$work/$name.out" 2> "$work/$name.err" &
   pids[$name]=$!
 done
@@ -116,10 +117,9 @@ while IFS= read -r plate; do
 done <<< "$(plates guest)"
 seen_by() { grep -m 1 '^pellowick-game: input pilot: finished: sees plates' "$work/$1.out" | sed 's/^pellowick-game: input pilot: finished: sees plates \([^;]*\);.*/\1/'; }
 named="the host's plates $(seen_by host), the guest's $(seen_by guest)"
-# Friends are made on the platform: the host, who has not authorised its friends information there, is told so
-# instead of inviting nobody.
+# Friends are made on the platform: the host, who has none there, is told what is needed instead of inviting nobody.
 wait_for "$work/host.out" '^pellowick-game: input pilot: 邀请好友 answered' 120 || fail "the host's 邀请好友 was not answered"
-grep -q '^pellowick-game: input pilot: 邀请好友 answered: 请返回主页，在联机大厅的好友页完成 ZadEzi 好友授权后重试。$' \
+grep -q '^pellowick-game: input pilot: 邀请好友 answered: 还没有可邀请的好友：双方需在 ZadEzi 互为好友并授权好友信息，也可复制房间码邀请。$' \
   "$work/host.out" || fail "the host's 邀请好友 did not say what is needed: $(grep -m 1 '邀请好友 answered' "$work/host.out")"
 touch "$work/both-looked"
 for name in guest host; do
