@@ -115,6 +115,8 @@ TEST_F(ClawPrizePileTest, TheScratchTicketShowsItsSymbolsRowsAndFoil) {
     }
     art.Present(nine, {"一等奖 100元", std::nullopt, "三等奖 5元"}, {true, false, false}, nullptr);
     EXPECT_EQ(art.Symbols[4]->SharedMaterials()[0]->GetTexture("_BaseMap"), picture);
+    EXPECT_EQ(art.Symbols[4]->SharedMaterials()[0]->GetTexture(Engine::Material::MainTextureProperty), picture)
+        << "the texture the lit shader draws";
     EXPECT_EQ(art.Labels[0]->Text(), "一等奖 100元");
     EXPECT_EQ(art.Labels[1]->Text(), "");
     EXPECT_TRUE(art.Rows[0]->ActiveSelf());

@@ -44,8 +44,11 @@ void ScratchTicketArt::Present(const std::vector<std::shared_ptr<Engine::Texture
         std::any_of(Rows.begin(), Rows.end(), [](auto* r) { return r == nullptr; })) {
         throw Foundation::InvalidOperationError("Missing row art binding.");
     }
+    // The picture goes to the engine's main texture too, which the lit shader draws.
     for (std::size_t i = 0; i < 9; ++i) {
-        Symbols[i]->InstanceMaterial()->SetTexture("_BaseMap", symbols[i]);
+        auto material = Symbols[i]->InstanceMaterial();
+        material->SetTexture("_BaseMap", symbols[i]);
+        material->SetTexture(Engine::Material::MainTextureProperty, symbols[i]);
     }
     for (std::size_t i = 0; i < 3; ++i) {
         Labels[i]->SetText(prizeLabels[i].value_or(""));

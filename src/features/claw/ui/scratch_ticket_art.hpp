@@ -1,7 +1,8 @@
 #pragma once
 
 // The art of a scratch ticket: nine symbol pictures, three prize rows with their labels and win marks, and the
-// scratch foil whose coverage is a mask picture ("_BaseMap" and "_MaskTex" of each renderer's own material).
+// scratch foil whose coverage is a mask picture ("_BaseMap" and "_MaskTex" of each renderer's own material; a
+// symbol's picture is its material's main texture as well, the one the engine's lit shader draws).
 
 #include <memory>
 #include <optional>
