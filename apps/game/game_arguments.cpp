@@ -79,7 +79,7 @@ std::string GameUsage() {
            "  --pwk-screenshot-when=customers|summary|settings\n"
            "                                   capture once that shows (--pwk-frames= frames at most)\n"
            "  --pwk-effect-shots=DIR           the first particle effect drawn with and without it, saved to DIR\n"
-           "  --pwk-look-shots=bubble|outline|pumpkin:DIR\n"
+           "  --pwk-look-shots=bubble|outline|pumpkin|passer-by|ghost:DIR\n"
            "                                   the first time that look shows, drawn with and without it, saved to DIR\n"
            "  --pwk-day-shots=DIR              the store day's sky and street lamps at noon and after dusk, saved to DIR\n"
            "  --pwk-special-event=ID           (development builds) the host starts that special event once the day\n"
@@ -263,7 +263,7 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
             const auto colon = look.find(':');
             const auto kind = GameLookCapture::Parse(look.substr(0, colon));
             if (!kind || colon == std::string_view::npos || colon + 1 == look.size()) {
-                error = "--pwk-look-shots= is bubble, outline or pumpkin, a colon and a folder.";
+                error = "--pwk-look-shots= is bubble, outline, pumpkin, passer-by or ghost, a colon and a folder.";
                 return std::nullopt;
             }
             parsed.LookShots = GameLookShots{*kind, std::string(look.substr(colon + 1))};

@@ -43,8 +43,8 @@ struct GameArguments {
     // --pwk-effect-shots=DIR: the first particle effect shown is captured with and without its particles
     // (game_effect_capture.hpp).
     std::optional<std::filesystem::path> EffectShots;
-    // --pwk-look-shots=bubble|outline|pumpkin:DIR: the first time that look shows it is captured with and without
-    // it (game_look_capture.hpp).
+    // --pwk-look-shots=bubble|outline|pumpkin|passer-by|ghost:DIR: the first time that look shows it is captured with
+    // and without it (game_look_capture.hpp).
     std::optional<GameLookShots> LookShots;
     // --pwk-day-shots=DIR: the store day's sky and street lamps at noon and after dusk, from the pavement
     // (game_day_capture.hpp).

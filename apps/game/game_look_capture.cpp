@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/animation/animator.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "features/customers/motion/client/customer_ghost_appearance.hpp"
 #include "features/customers/motion/client/customer_pumpkin_head.hpp"
 #include "features/customers/scene/customer_bubble_view.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
@@ -24,6 +26,12 @@ using Engine::Vec3;
 // in the evening light a far head is barely told from the street behind it).
 constexpr int SmallestArea = 600;
 constexpr int PumpkinSmallestArea = 3000;
+// A ghost's figure is taken within about 6 m (its box, 0.7 m wide and 1.85 m tall, at least this many pixels).
+constexpr int GhostSmallestArea = 8000;
+constexpr float LookFigureHalfWidth = 0.35F;
+constexpr float LookFigureHeight = 1.85F;
+// The street's figures are named "Pedestrian[<id>]"; a customer's figure takes another name once it comes in.
+constexpr std::string_view PedestrianPrefix = "Pedestrian[";
 // After a hidden look, the next try waits this long, and takes another look in view first for this long.
 constexpr double WatchAgainSeconds = 1.0;
 constexpr double OtherLookSeconds = 6.0;
@@ -34,6 +42,8 @@ std::optional<GameLook> GameLookCapture::Parse(std::string_view name) {
     if (name == "bubble") return GameLook::Bubble;
     if (name == "outline") return GameLook::Outline;
     if (name == "pumpkin") return GameLook::Pumpkin;
+    if (name == "passer-by") return GameLook::PasserBy;
+    if (name == "ghost") return GameLook::Ghost;
     return std::nullopt;
 }
 
@@ -44,6 +54,8 @@ double GameLookCapture::SettleSeconds(GameLook look) noexcept {
         case GameLook::Outline:
             return 0.0;
         case GameLook::Pumpkin:
+        case GameLook::PasserBy:
+        case GameLook::Ghost:  // its fade takes 1.2 s
             return 1.5;
     }
     return 0.0;
@@ -59,7 +71,8 @@ bool GameLookCapture::RindColoured(const std::uint8_t* rgba) noexcept {
 }
 
 long GameLookCapture::SeenFrom(GameLook look, long area) noexcept {
-    return look == GameLook::Pumpkin ? std::max(HiddenBelow, area / 8) : HiddenBelow;
+    if (IsPumpkin(look)) return std::max(HiddenBelow, area / 8);
+    return look == GameLook::Ghost ? std::max(HiddenBelow, area / 10) : HiddenBelow;
 }
 
 std::string_view GameLookCapture::Name(GameLook look) {
@@ -70,6 +83,10 @@ std::string_view GameLookCapture::Name(GameLook look) {
             return "outline";
         case GameLook::Pumpkin:
             return "pumpkin";
+        case GameLook::PasserBy:
+            return "passer-by";
+        case GameLook::Ghost:
+            return "ghost";
     }
     return "look";
 }
@@ -80,7 +97,8 @@ GameLookCapture::GameLookCapture(Engine::EngineInstance& engine, Engine::Desktop
       _backend(backend),
       _ink(ink),
       _shots(std::move(shots)),
-      _pair(backend, _shots.Directory, "look", [this](bool drawn) { SetDrawn(drawn); }) {
+      _pair(backend, _shots.Directory, "look", [this](bool drawn) { SetDrawn(drawn); }),
+      _opaquePair(backend, _shots.Directory, "look-opaque", [this](bool translucent) { SetTranslucent(translucent); }) {
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::Render, [this] { OnFrame(); });
 }
 
@@ -118,6 +136,17 @@ std::optional<GameScreenRegion> GameLookCapture::PumpkinRegion(Engine::SceneObje
     auto* pumpkin = head.GetComponent<Features::Customers::Client::CustomerPumpkinHead>();
     if (pumpkin == nullptr || pumpkin->Pumpkin() == nullptr) return std::nullopt;
     return Project(RendererCorners(*pumpkin->Pumpkin()), 4);
+}
+
+std::optional<GameScreenRegion> GameLookCapture::FigureRegion(Engine::SceneObject& figure) const {
+    const Vec3 at = figure.GetTransform().Position();
+    std::vector<Vec3> corners;
+    for (int corner = 0; corner < 8; ++corner) {
+        corners.push_back(at + Vec3((corner & 1) != 0 ? LookFigureHalfWidth : -LookFigureHalfWidth,
+                                    (corner & 2) != 0 ? LookFigureHeight : 0.0F,
+                                    (corner & 4) != 0 ? LookFigureHalfWidth : -LookFigureHalfWidth));
+    }
+    return Project(corners, 4);
 }
 
 bool GameLookCapture::FoundHidden(Engine::SceneObject& object) const {
@@ -181,13 +210,30 @@ bool GameLookCapture::FindLook() {
             }
             return false;
         case GameLook::Pumpkin:
+        case GameLook::PasserBy:
             for (auto* head : _engine.FindComponents<Features::Customers::Client::CustomerPumpkinHead>()) {
                 if (!head->IsActiveAndEnabled() || !head->IsVisible() || FoundHidden(head->Object())) continue;
+                if (_shots.Look == GameLook::PasserBy && !head->Object().Name().starts_with(PedestrianPrefix)) continue;
                 const auto region = PumpkinRegion(head->Object());
                 if (!fits(region) || region->Area() < PumpkinSmallestArea) continue;
                 _shown = Engine::ObjectRef<Engine::SceneObject>(&head->Object());
                 _region = *region;
                 _what = head->Object().Name();
+                return true;
+            }
+            return false;
+        case GameLook::Ghost:
+            for (auto* ghost : _engine.FindComponents<Features::Customers::Client::CustomerGhostAppearance>()) {
+                auto& figure = ghost->Object();
+                if (!ghost->IsActiveAndEnabled() || ghost->Template() == nullptr || ghost->Materials().empty() ||
+                    figure.Name().starts_with(PedestrianPrefix) || FoundHidden(figure)) {
+                    continue;
+                }
+                const auto region = FigureRegion(figure);
+                if (!fits(region) || region->Area() < GhostSmallestArea) continue;
+                _shown = Engine::ObjectRef<Engine::SceneObject>(&figure);
+                _region = *region;
+                _what = figure.Name();
                 return true;
             }
             return false;
@@ -213,13 +259,50 @@ bool GameLookCapture::Moved(const std::optional<View>& from, const std::optional
     return degrees > SteadyDegrees || metres > SteadyMetres;
 }
 
-void GameLookCapture::SetDrawn(bool drawn) {
+void GameLookCapture::NoteView(bool drawn) {
     // Called in the render slot just before the frame it is drawn for: the view now is that frame's.
     if (!drawn) {
         _viewWithout = CurrentView();
     } else {
         _viewMoved = Moved(_viewWithout, CurrentView(), _viewTurnedDegrees, _viewMovedMetres);
     }
+}
+
+void GameLookCapture::SetTranslucent(bool translucent) {
+    NoteView(translucent);
+    auto* object = _shown.Get();
+    auto* ghost = object != nullptr ? object->GetComponent<Features::Customers::Client::CustomerGhostAppearance>() : nullptr;
+    if (!translucent) {
+        _opacities.clear();
+        _figureAt.reset();
+        if (ghost == nullptr) return;
+        // The figure held still for the two frames (its place kept, its animation paused), so that only its
+        // opacity differs between them.
+        _figureAt = object->GetTransform().Position();
+        _figureTurn = object->GetTransform().Rotation();
+        auto* animator = object->GetComponentInChildren<Engine::Animation::Animator>(false);
+        _pausedAnimator = animator != nullptr && animator->Enabled() ? animator : nullptr;
+        if (_pausedAnimator) _pausedAnimator->SetEnabled(false);
+        for (const auto& material : ghost->Materials()) {
+            _opacities.emplace_back(material, material->GetFloat("_Opacity").value_or(1.0F));
+            material->SetFloat("_Opacity", 1.0F);
+        }
+        return;
+    }
+    for (const auto& [material, opacity] : _opacities) material->SetFloat("_Opacity", opacity);
+    _opacities.clear();
+    if (object == nullptr || !_figureAt) {
+        _viewMoved = true;  // the figure went: taken again
+        return;
+    }
+    object->GetTransform().SetPositionAndRotation(*_figureAt, _figureTurn);
+    // Its animation moves on from the next frame (the pose drawn now is the paused one).
+    if (auto* animator = _pausedAnimator.Get()) animator->SetEnabled(true);
+    _pausedAnimator = {};
+}
+
+void GameLookCapture::SetDrawn(bool drawn) {
+    NoteView(drawn);
     auto* object = _shown.Get();
     switch (_shots.Look) {
         case GameLook::Bubble:
@@ -230,7 +313,30 @@ void GameLookCapture::SetDrawn(bool drawn) {
         case GameLook::Outline:
             _ink.SetColor(drawn ? _inkColor : Engine::Vec4(_inkColor.r, _inkColor.g, _inkColor.b, 0.0F));
             return;
+        case GameLook::Ghost:
+            // Without it: the figure's renderers off for the frame.
+            if (!drawn && object != nullptr) {
+                _switchedOff.clear();
+                for (auto* renderer : object->GetComponentsInChildren<Engine::Renderer>(false)) {
+                    if (!renderer->Enabled()) continue;
+                    renderer->SetEnabled(false);
+                    _switchedOff.emplace_back(renderer);
+                }
+            } else if (drawn) {
+                for (auto& renderer : _switchedOff) {
+                    if (auto* alive = renderer.Get()) alive->SetEnabled(true);
+                }
+                _switchedOff.clear();
+                // The frame with it is drawn from here: its region is where the figure is now.
+                if (const auto region = object != nullptr ? FigureRegion(*object) : std::nullopt) {
+                    _region = GameScreenRegion{std::max(region->Left, 0), std::max(region->Top, 0),
+                                               std::min(region->Right, _backend.Width() - 1),
+                                               std::min(region->Bottom, _backend.Height() - 1)};
+                }
+            }
+            return;
         case GameLook::Pumpkin:
+        case GameLook::PasserBy:
             if (object != nullptr) {
                 if (auto* head = object->GetComponent<Features::Customers::Client::CustomerPumpkinHead>()) {
                     head->SetVisible(drawn, false);
@@ -284,6 +390,11 @@ void GameLookCapture::OnFrame() {
             if (!_pair.Advance(frames)) return;
             switch (Compare()) {
                 case Verdict::Drawn:
+                    if (_shots.Look == GameLook::Ghost) {
+                        _opaquePair.Begin(frames);
+                        _stage = Stage::TakingOpaque;
+                        return;
+                    }
                     _stage = Stage::Done;
                     return;
                 case Verdict::Hidden:
@@ -300,6 +411,21 @@ void GameLookCapture::OnFrame() {
             }
             _stage = Stage::Watching;
             return;
+        case Stage::TakingOpaque: {
+            if (!_opaquePair.Advance(frames)) return;
+            const auto seeThrough = _opaquePair.Compare(_region, GhostChannelThreshold);
+            if (_viewMoved || !seeThrough) {
+                std::printf("pellowick-game: look ghost (%s): the view or the figure moved, or the frames were lost, "
+                            "between the opaque and the translucent frame; taken again\n", _what.c_str());
+                std::fflush(stdout);
+                _lastView.reset();
+                _stage = Stage::Watching;
+                return;
+            }
+            Report(_drawnDifference, seeThrough->Inside);
+            _stage = Stage::Done;
+            return;
+        }
         case Stage::Done:
             return;
     }
@@ -307,9 +433,10 @@ void GameLookCapture::OnFrame() {
 
 GameLookCapture::Verdict GameLookCapture::Compare() {
     const std::string name(Name(_shots.Look));
-    const bool pumpkin = _shots.Look == GameLook::Pumpkin;
+    const bool pumpkin = IsPumpkin(_shots.Look);
     const auto difference =
-        pumpkin ? _pair.CompareGained(_region, &RindColoured) : _pair.Compare(_region, ChannelThreshold);
+        pumpkin ? _pair.CompareGained(_region, &RindColoured)
+                : _pair.Compare(_region, _shots.Look == GameLook::Ghost ? GhostChannelThreshold : ChannelThreshold);
     if (!difference) {
         std::printf("pellowick-game: look %s: the frames could not be compared\n", name.c_str());
         std::fflush(stdout);
@@ -328,11 +455,22 @@ GameLookCapture::Verdict GameLookCapture::Compare() {
         std::fflush(stdout);
         return Verdict::Hidden;
     }
-    std::printf("pellowick-game: look %s (%s) drawn: %ld pixels %s in its region of %dx%d at (%d,%d), %ld outside it\n",
-                name.c_str(), _what.c_str(), difference->Inside, pumpkin ? "turn rind-coloured" : "differ",
-                _region.Width(), _region.Height(), _region.Left, _region.Top, difference->Outside);
-    std::fflush(stdout);
+    if (_shots.Look == GameLook::Ghost) {
+        _drawnDifference = *difference;  // said with what shows through it, after the opaque pair
+    } else {
+        Report(*difference, std::nullopt);
+    }
     return Verdict::Drawn;
+}
+
+void GameLookCapture::Report(const GameFrameDifference& difference, std::optional<long> seeThrough) const {
+    const std::string name(Name(_shots.Look));
+    std::string through;
+    if (seeThrough) through = "; " + std::to_string(*seeThrough) + " of its region's pixels change drawn opaque";
+    std::printf("pellowick-game: look %s (%s) drawn: %ld pixels %s in its region of %dx%d at (%d,%d), %ld outside it%s\n",
+                name.c_str(), _what.c_str(), difference.Inside, IsPumpkin(_shots.Look) ? "turn rind-coloured" : "differ",
+                _region.Width(), _region.Height(), _region.Left, _region.Top, difference.Outside, through.c_str());
+    std::fflush(stdout);
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -10,6 +10,11 @@
 // - pumpkin: a customer's seasonal pumpkin head, grown (without it: the head hidden for the frame, the customer's
 //   own head drawn). The event's night is dark, so the pumpkin is not counted by how far pixels moved but by the
 //   pixels that turn rind-coloured, which they do in any light; its region is where the head is in the frame with it.
+// - passer-by: the same on a passer-by of the street (a pedestrian's figure, not a customer's);
+// - ghost: a customer turned into a seasonal ghost (without it: its figure not drawn for the frame); then a second
+//   pair, the ghost drawn at full opacity and as it is (look-opaque-without.png, look-opaque-with.png), the figure
+//   held still for them (its place kept, its animation paused), and the game says too how many of its region's
+//   pixels change between them: what shows through a translucent ghost.
 // A look whose region turns out hidden behind something (barely any pixel changed; a pumpkin, less than an eighth
 // of its region) is watched for again. A bubble's and a pumpkin's frames are taken only from a view that has stood
 // still a moment, and a pair whose view moved between its frames all the same (the player turned or stepped: the
@@ -17,6 +22,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,15 +30,18 @@
 #include <vector>
 
 #include "core/foundation/event.hpp"
+#include "engine/animation/animator.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/object_ref.hpp"
 #include "engine/desktop/desktop_backend.hpp"
 #include "engine/render/comic_outline_feature.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/renderer.hpp"
 #include "game_frame_pair.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
-enum class GameLook { Bubble, Outline, Pumpkin };
+enum class GameLook { Bubble, Outline, Pumpkin, PasserBy, Ghost };
 
 // What --pwk-look-shots= takes: the look and the folder of its frames.
 struct GameLookShots {
@@ -42,8 +51,10 @@ struct GameLookShots {
 
 class GameLookCapture {
 public:
-    // A pixel differs when one of its channels moved by more than this.
+    // A pixel differs when one of its channels moved by more than this (a ghost's pixels, by more than the second:
+    // a translucent figure moves a pixel less).
     static constexpr int ChannelThreshold = 30;
+    static constexpr int GhostChannelThreshold = 12;
     // Fewer changed pixels than this in the region: the look was hidden from view and is watched for again.
     static constexpr long HiddenBelow = 40;
     // The main camera turning or moving more than this from one frame to the next: the view moved.
@@ -63,7 +74,10 @@ public:
     // The fewest changed pixels in a region of `area` pixels for the look to count as seen.
     static long SeenFrom(GameLook look, long area) noexcept;
 
-    // "bubble", "outline" or "pumpkin"; none for another name.
+    // A pumpkin head, on anyone or on a passer-by.
+    static bool IsPumpkin(GameLook look) noexcept { return look == GameLook::Pumpkin || look == GameLook::PasserBy; }
+
+    // "bubble", "outline", "pumpkin", "passer-by" or "ghost"; none for another name.
     static std::optional<GameLook> Parse(std::string_view name);
     static std::string_view Name(GameLook look);
 
@@ -76,7 +90,7 @@ public:
     bool Done() const noexcept { return _stage == Stage::Done; }
 
 private:
-    enum class Stage { Watching, Taking, Done };
+    enum class Stage { Watching, Taking, TakingOpaque, Done };
     // What a pair of frames showed: the look, the look hidden from view, or nothing sure (the view moved).
     enum class Verdict { Drawn, Hidden, ViewMoved };
     using View = std::pair<Engine::Vec3, Engine::Vec3>;  // the main camera's position and facing
@@ -85,6 +99,14 @@ private:
     // The look now on the screen, its object in `_shown`, its region in `_region`; false when none is.
     bool FindLook();
     void SetDrawn(bool drawn);
+    // The ghost's second pair: drawn at full opacity (false) and as it is (true).
+    void SetTranslucent(bool translucent);
+    // Notes the view of the frame a pair takes without (false) or with (true) the look.
+    void NoteView(bool drawn);
+    // The region of a ghost's figure (its object, the view's root) on the screen, if it shows.
+    std::optional<GameScreenRegion> FigureRegion(Engine::SceneObject& figure) const;
+    // Says the drawn look's line.
+    void Report(const GameFrameDifference& difference, std::optional<long> seeThrough) const;
     // The region of the pumpkin head `head` (a CustomerPumpkinHead's object) on the screen, if it shows.
     std::optional<GameScreenRegion> PumpkinRegion(Engine::SceneObject& head) const;
     // The region round world points as the main camera sees them; none when a point is behind it.
@@ -103,6 +125,15 @@ private:
     Rendering::ComicOutlineFeature& _ink;
     GameLookShots _shots;
     GameFramePair _pair;
+    GameFramePair _opaquePair;  // the ghost drawn opaque, then translucent
+    // The ghost: the renderers its frame without it switched off, the opacities its opaque frame replaced, the
+    // figure's place in that frame, its animator paused for the pair, and what its first pair measured.
+    std::vector<Engine::ObjectRef<Engine::Renderer>> _switchedOff;
+    std::vector<std::pair<std::shared_ptr<Engine::Material>, float>> _opacities;
+    std::optional<Engine::Vec3> _figureAt;
+    Engine::Quat _figureTurn = Engine::IdentityRotation();
+    Engine::ObjectRef<Engine::Animation::Animator> _pausedAnimator;
+    GameFrameDifference _drawnDifference;
     Foundation::Subscription _frame;
     Stage _stage = Stage::Watching;
     // The candidate look and since when it has shown.

@@ -12,8 +12,13 @@
 #            switch --pwk-special-event=special.halloween and a 60 s day (--pwk-lobby-day-seconds=60: the
 #            customers' heads show from the event's 17:00, 45 s after the opening, the passers-by's from 18:00),
 #            the head near the player; the event's night is dark, so the capture counts the pixels that turn
-#            rind-coloured (an eighth of the head's box at least), far more densely in its region than elsewhere.
-# Usage: look_screenshot_test.sh GAME ARTIFACTS bubble|outline|pumpkin
+#            rind-coloured (an eighth of the head's box at least), far more densely in its region than elsewhere;
+#   passer-by the same on a passer-by of the street, from the same plan in a 240 s day (the looks from 180 s after
+#            the opening, a while to find a passer-by wearing one);
+#   ghost    a customer turned ghost, from the same plan and day: its figure drawn and not (a tenth of its box at
+#            least differs), then drawn opaque and as it is: a third of what it drew at least changes, the scene
+#            behind showing through the translucent ghost.
+# Usage: look_screenshot_test.sh GAME ARTIFACTS bubble|outline|pumpkin|passer-by|ghost
 set -uo pipefail
 game="$1"
 artifacts="$2"
@@ -23,7 +28,8 @@ logs=(game)
 source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
 export XDG_DATA_HOME="$work/data"
 unset PELLOWICK_STANDIN_PORT
-rm -f "$artifacts/look-with.png" "$artifacts/look-without.png"
+rm -f "$artifacts/look-with.png" "$artifacts/look-without.png" "$artifacts/look-opaque-with.png" \
+  "$artifacts/look-opaque-without.png"
 
 switches=(--pwk-lobby-pilot-plan=first-hour)
 wait_seconds=270
@@ -31,6 +37,9 @@ if [ "$look" = bubble ]; then
   switches=(--pwk-lobby-pilot-plan=customers)
 elif [ "$look" = pumpkin ]; then
   switches=(--pwk-lobby-pilot-plan=customers --pwk-special-event=special.halloween --pwk-lobby-day-seconds=60)
+elif [ "$look" = passer-by ] || [ "$look" = ghost ]; then
+  switches=(--pwk-lobby-pilot-plan=customers --pwk-special-event=special.halloween --pwk-lobby-day-seconds=240)
+  wait_seconds=540
 fi
 "$game" --pwk-profile="look-$look" --pwk-lobby-pilot=1 "${switches[@]}" \
   "--pwk-look-shots=$look:$artifacts" > "$work/game.out" 2> "$work/game.err" &
@@ -48,7 +57,8 @@ area=$(( BASH_REMATCH[3] * BASH_REMATCH[4] ))
 outside="${BASH_REMATCH[5]}"
 case "$look" in
   bubble) least=$(( area / 5 )) ;;   # the white panel and its text fill much of the bubble's own rectangle
-  pumpkin) least=$(( area / 8 )) ;;  # the round head's rind in its box
+  pumpkin|passer-by) least=$(( area / 8 )) ;;  # the round head's rind in its box
+  ghost) least=$(( area / 10 )) ;;            # the figure in its box, a translucent one moving its pixels less
   *) least=40 ;;
 esac
 [ "$inside" -ge "$least" ] || fail "the $look barely shows ($inside of $area pixels, $least asked): $line"
@@ -61,8 +71,19 @@ if [ "$look" = bubble ]; then
   grep -qF "input pilot: a customer says \"$said\"" "$work/game.out" ||
     fail "the bubble taken ($said) is none the pilot saw over a customer"
 fi
-[ "$look" != pumpkin ] || grep -q '^pellowick-game: special event special.halloween ' "$work/game.out" ||
-  fail "the pumpkin showed without Halloween running"
+if [ "$look" = ghost ]; then
+  through_pattern="; ([0-9]+) of its region's pixels change drawn opaque"
+  [[ "$line" =~ $through_pattern ]] || fail "no opaque frame: $line"
+  through="${BASH_REMATCH[1]}"
+  [ $(( 3 * through )) -ge "$inside" ] || fail "the ghost hides what lies behind it ($through of $inside): $line"
+  [ -s "$artifacts/look-opaque-with.png" ] && [ -s "$artifacts/look-opaque-without.png" ] ||
+    fail "the opaque frames were not saved"
+fi
+case "$look" in
+  pumpkin|passer-by|ghost)
+    grep -q '^pellowick-game: special event special.halloween ' "$work/game.out" ||
+      fail "the $look showed without Halloween running" ;;
+esac
 [ -s "$artifacts/look-with.png" ] && [ -s "$artifacts/look-without.png" ] || fail "the frames were not saved"
 # The pilot's plan is cut short here, which the game reports in its status: only its ending is asked for.
 term_within game 120
