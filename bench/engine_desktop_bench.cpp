@@ -6,9 +6,9 @@
 // - BM_DesktopFrame: the preview scene (outlined box, floor, light) with the settings-panel labels;
 // - FourPlayerFrame/0: the window of one of four players in the store: the stocked store from its eyes with the
 //   other three players' figures (the players' rig, skinned, with their nameplates; the third drawn as a seasonal
-//   ghost, so the translucent pass runs), the ink outlines and the HUD; frame_p50_ms and frame_p99_ms of 300 frames. /1: the same without the scene's renderers (the frame's
-//   fill: clear, passes, copies and present, and the UI); /2: without the HUD (the UI's share); /3: without the
-//   ink outlines (the outline pass's share).
+//   ghost, so the translucent pass runs), the ink outlines and the HUD; frame_p50_ms and frame_p99_ms of 300
+//   frames. /1: the same without the scene's renderers (the frame's fill: clear, passes, copies and present, and
+//   the UI); /2: without the HUD (the UI's share); /3: without the ink outlines (the outline pass's share).
 // Needs a display:
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" build/ci/bench/engine_desktop_bench
 // draw_calls, instances (mesh copies the batches drew), culled (renderers off screen), passes and translucent (the

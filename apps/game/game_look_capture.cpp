@@ -271,7 +271,8 @@ void GameLookCapture::NoteView(bool drawn) {
 void GameLookCapture::SetTranslucent(bool translucent) {
     NoteView(translucent);
     auto* object = _shown.Get();
-    auto* ghost = object != nullptr ? object->GetComponent<Features::Customers::Client::CustomerGhostAppearance>() : nullptr;
+    auto* ghost =
+        object != nullptr ? object->GetComponent<Features::Customers::Client::CustomerGhostAppearance>() : nullptr;
     if (!translucent) {
         _opacities.clear();
         _figureAt.reset();
@@ -467,9 +468,10 @@ void GameLookCapture::Report(const GameFrameDifference& difference, std::optiona
     const std::string name(Name(_shots.Look));
     std::string through;
     if (seeThrough) through = "; " + std::to_string(*seeThrough) + " of its region's pixels change drawn opaque";
-    std::printf("pellowick-game: look %s (%s) drawn: %ld pixels %s in its region of %dx%d at (%d,%d), %ld outside it%s\n",
-                name.c_str(), _what.c_str(), difference.Inside, IsPumpkin(_shots.Look) ? "turn rind-coloured" : "differ",
-                _region.Width(), _region.Height(), _region.Left, _region.Top, difference.Outside, through.c_str());
+    std::printf(
+        "pellowick-game: look %s (%s) drawn: %ld pixels %s in its region of %dx%d at (%d,%d), %ld outside it%s\n",
+        name.c_str(), _what.c_str(), difference.Inside, IsPumpkin(_shots.Look) ? "turn rind-coloured" : "differ",
+        _region.Width(), _region.Height(), _region.Left, _region.Top, difference.Outside, through.c_str());
     std::fflush(stdout);
 }
 

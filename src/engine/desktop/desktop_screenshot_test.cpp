@@ -662,7 +662,8 @@ TEST_F(DesktopScreenshot, GhostsDrawTranslucentOverTheOpaqueSceneFarthestFirst) 
     // A pixel of the blue ghost's upper part (only it lies over the wall there), the middle of the view (the green
     // one lies over both) and a pixel of the wall just above the middle.
     const auto colourAt = [&](const std::vector<std::uint8_t>& frame, Vec3 world) {
-        const auto point = _scene.MainCamera->WorldToScreenPoint(world, static_cast<float>(width), static_cast<float>(height));
+        const auto point =
+            _scene.MainCamera->WorldToScreenPoint(world, static_cast<float>(width), static_cast<float>(height));
         EXPECT_TRUE(point);
         const std::size_t at = (static_cast<std::size_t>(height - 1 - static_cast<int>(point->y)) * width +
                                 static_cast<std::size_t>(point->x)) * 4;

@@ -233,7 +233,8 @@ void GlRenderer::DrawScene(const Camera& camera, const CameraPass& pass, std::sp
             }
             const auto range = mesh->SubMeshes[std::min(i, mesh->SubMeshes.size() - 1)];
             if (IsGhost(*material)) {
-                const Transform& placed = renderer->RootBone() != nullptr ? *renderer->RootBone() : renderer->GetTransform();
+                const Transform& placed =
+                    renderer->RootBone() != nullptr ? *renderer->RootBone() : renderer->GetTransform();
                 AddTranslucent(mesh, range, *material, Mat4(1.0f), glm::length(placed.Position() - eye));
                 continue;
             }

@@ -64,7 +64,8 @@ TEST(CustomerSeasonalLooksTest, LooksShowFromTheStartHourByEachSeedsRollAndGoWhe
         // The street's passers-by, one of each roll, wear the same looks by the same rule.
         const std::uint64_t passerSeeds[] = {pumpkin[0], ghost[0], plain[0]};
         for (int i = 0; i < 3; ++i) {
-            rig.AddPedestrian("pedestrian." + std::to_string(i), passerSeeds[i], {2.0f * static_cast<float>(i), 0.0f, -12.0f});
+            rig.AddPedestrian("pedestrian." + std::to_string(i), passerSeeds[i],
+                              {2.0f * static_cast<float>(i), 0.0f, -12.0f});
         }
         const auto looks = [&](const Shared::CustomerEntityStateDto& state) {
             const auto* view = rig.Root->FindView(state.EntityId);
