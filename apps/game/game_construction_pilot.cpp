@@ -35,8 +35,7 @@ using Cell = std::pair<std::int32_t, std::int32_t>;
 constexpr std::array<Cell, 5> CounterCells{{{8, -4}, {4, -10}, {-8, -10}, {-8, -4}, {8, 2}}};
 constexpr std::array<Cell, 5> RackCells{{{38, 0}, {36, -4}, {40, 2}, {34, 0}, {38, -4}}};
 // The begging stall's on the street before the store, turned (0 quarter turns) so that its front, the bowl and
-// the cells before it, faces the street: a new building's preview comes turned the other way, where the stall's
-// front would lie off the street and the stall could not be used.
+// the cells before it, faces the street: a new building's preview comes turned the other way, facing the store.
 constexpr std::array<Cell, 5> StallCells{{{10, -23}, {13, -23}, {-6, -23}, {-10, -23}, {8, -23}}};
 constexpr std::int32_t StallTurns = 0;
 // How long a valid preview is held before it is placed, for the other window to see its ghost.

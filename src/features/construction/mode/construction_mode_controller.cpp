@@ -245,6 +245,9 @@ bool ConstructionModeController::SelectNew(std::string_view definitionId) {
         return false;
     }
     _pose = clamped;
+    if (Shared::OutdoorConstruction::IsStall(definition->DefinitionId())) {
+        PreferServedStart();
+    }
     CreatePreview(definition);
     if (IsOutdoorPreview()) {
         CentreCameraOnPreview();
@@ -356,11 +359,7 @@ void ConstructionModeController::TickTurn(float deltaSeconds) {
     _scene->PosePreview(PoseToWorld(_pose), _displayYaw);
 }
 
-void ConstructionModeController::EvaluatePreviewValidity() {
-    if (!_hasPreview || !_definition) {
-        return;
-    }
-    const auto rule = RuleOf(*_definition);
+Shared::ConstructionGrid ConstructionModeController::PreviewGrid() {
     const auto areas = _catalog->Areas(_replica->Expansion().value_or(Shared::StoreExpansionProgress{}));
     std::vector<Shared::AreaRulesPtr> areaPointers;
     for (const auto& area : areas) {
@@ -379,18 +378,66 @@ void ConstructionModeController::EvaluatePreviewValidity() {
             grid.SetSuspended(id, true);
         }
     }
+    return grid;
+}
+
+FacilityAvailability ConstructionModeController::OwnAvailability(const Shared::AvailabilityMap& services) const {
+    const std::string ownKey = _movingInstanceId.value_or(std::string(Shared::ConstructionGrid::PreviewInstanceId));
+    const auto own = services.find(ownKey);
+    return own == services.end() ? FacilityAvailability::Available : own->second;
+}
+
+void ConstructionModeController::PreferServedStart() {
+    const auto rule = RuleOf(*_definition);
+    const Shared::ConstructionGrid grid = PreviewGrid();
+    const auto served = [&](const Shared::GridPoseDto& pose) {
+        return grid.Validate(rule.get(), pose, "", false) == ConstructionPlacementError::None &&
+               !(_livePreview && _livePreview->IsOccupiedByRemotePlayer(*rule, pose)) &&
+               OwnAvailability(grid.EvaluateServices(rule.get(), pose, "")) == FacilityAvailability::Available;
+    };
+    if (served(_pose)) {
+        return;
+    }
+    // The nearest cell, in the clamp's scan order, where the stall stands and its visitors reach its front.
+    const Shared::ConstructionGridAreaRules& area = CurrentArea();
+    std::optional<Shared::GridPoseDto> best;
+    double bestDistance = 0.0;
+    for (std::int32_t z = area.MinZ; z <= area.MaxZ; ++z) {
+        for (std::int32_t x = area.MinX; x <= area.MaxX; ++x) {
+            const double dx = static_cast<double>(x) - _pose.CellX;
+            const double dz = static_cast<double>(z) - _pose.CellZ;
+            const double distance = dx * dx + dz * dz;
+            if (best && distance >= bestDistance) {
+                continue;
+            }
+            const Shared::GridPoseDto candidate(area.AreaId, x, z, _pose.QuarterTurns);
+            if (served(candidate)) {
+                best = candidate;
+                bestDistance = distance;
+            }
+        }
+    }
+    if (best) {
+        _pose = *best;
+    }
+}
+
+void ConstructionModeController::EvaluatePreviewValidity() {
+    if (!_hasPreview || !_definition) {
+        return;
+    }
+    const auto rule = RuleOf(*_definition);
+    const Shared::ConstructionGrid grid = PreviewGrid();
     const std::string moving = _movingInstanceId.value_or("");
     _placementError = grid.Validate(rule.get(), _pose, moving, false);
     _blockedByPlayer = _livePreview && _livePreview->IsOccupiedByRemotePlayer(*rule, _pose);
     _previewValid = _placementError == ConstructionPlacementError::None && !_blockedByPlayer;
     const Shared::AvailabilityMap services = grid.EvaluateServices(rule.get(), _pose, moving);
+    const FacilityAvailability own = OwnAvailability(services);
     const std::string ownKey = _movingInstanceId.value_or(std::string(Shared::ConstructionGrid::PreviewInstanceId));
-    FacilityAvailability own = FacilityAvailability::Available;
     std::size_t othersLosing = 0;
     for (const auto& [id, availability] : services) {
-        if (id == ownKey) {
-            own = availability;
-        } else if (availability != FacilityAvailability::Available) {
+        if (id != ownKey && availability != FacilityAvailability::Available) {
             ++othersLosing;
         }
     }

@@ -226,6 +226,12 @@ private:
     void CreatePreview(std::shared_ptr<Shared::BuildableDefinition> definition);
     void RefreshPreview(bool animateRotation);
     void EvaluatePreviewValidity();
+    // A grid of the replica's buildings (moving ones suspended) over every build area.
+    Shared::ConstructionGrid PreviewGrid();
+    // The preview's own entry of a service evaluation (Available when it has none).
+    Shared::FacilityAvailability OwnAvailability(const Shared::AvailabilityMap& services) const;
+    // Moves a new stall's start pose to the nearest cell where it may stand and be served, when it is not one.
+    void PreferServedStart();
     void PublishLive(bool active);
     void DestroyPreview();
     void RefreshGroundPreview();

@@ -263,6 +263,35 @@ TEST(ConstructionModeControllerTest, StallOverTheStreetDoorIsInvalid) {
     EXPECT_EQ(rig.Errors.back(), Texts::Passage);
 }
 
+TEST(ConstructionModeControllerTest, ANewStallStartsWhereItStandsAndIsServed) {
+    // From the player's start before the store, and from each of the street's strips.
+    const std::vector<std::optional<GridPoseDto>> overCells = {
+        std::nullopt, GridPoseDto("street.begging", -9, -22, 0), GridPoseDto("street.begging", 10, -22, 0)};
+    for (const auto& over : overCells) {
+        SCOPED_TRACE(over ? std::to_string(over->CellX) : "start");
+        ModeRig rig(std::vector<BuildableInstanceDto>{});
+        auto& mode = *rig.Controller;
+        if (over) {
+            rig.Scene.Player = mode.PoseToWorld(*over);
+        }
+        mode.EnterMode();
+        ASSERT_TRUE(mode.SelectNew(Shared::OutdoorConstruction::StallDefinition));
+        EXPECT_EQ(mode.PreviewPose().AreaId, "street.begging");
+        EXPECT_EQ(mode.PreviewPose().QuarterTurns, 2);
+        EXPECT_TRUE(mode.PreviewValid());
+        EXPECT_EQ(mode.ServiceWarning(), std::nullopt);
+        EXPECT_TRUE(rig.Scene.PreviewFrameValid);
+        if (over) {
+            EXPECT_EQ(mode.PreviewPose().CellX >= 0, over->CellX >= 0) << "the strip under the camera";
+        }
+        mode.ConfirmPreview();
+        const auto placed = rig.Gateway.Of<Shared::PlaceBuildableRequest>();
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(placed.front().Pose.CellX, mode.PreviewPose().CellX);
+        EXPECT_EQ(placed.front().Pose.CellZ, mode.PreviewPose().CellZ);
+    }
+}
+
 TEST(ConstructionModeControllerTest, MoveLeaseBeginRenewEnd) {
     ModeRig rig;
     auto& mode = *rig.Controller;
