@@ -22,24 +22,13 @@
 #include "engine/core/transform.hpp"
 #include "features/economy/client/economy_replica.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
-#include "presentation/audio/audio_services.hpp"
+#include "presentation/audio/recording_audio_for_tests.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom::Testing {
-
-// The sounds the scene's audio output was asked to play, by id.
-class RecordingAudioOutput final : public Audio::IAudioPlayback {
-public:
-    bool PlayLocal(const Audio::AudioPlaybackRequest& request) override {
-        Played.push_back(request.SoundId);
-        return true;
-    }
-    bool PlaySfx2D(const std::shared_ptr<Engine::AudioClip>&, float) override { return true; }
-    std::vector<std::string> Played;
-};
 
 class ComposedHost : public Engine::Testing::EngineTest {
 public:
@@ -121,7 +110,7 @@ protected:
 private:
     std::filesystem::path _directory =
         std::filesystem::temp_directory_path() / ("store-room-composition-" + Crypto::NewRandomHexId128());
-    RecordingAudioOutput _audio;
+    Audio::Testing::RecordingAudioOutput _audio;
     std::unique_ptr<StoreScene::StoreScene> _scene;
     std::unique_ptr<StoreRoomDevice> _host;
     std::unique_ptr<StoreRoomPlayers> _players;

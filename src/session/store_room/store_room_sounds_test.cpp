@@ -20,7 +20,7 @@
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/transform.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
-#include "presentation/audio/audio_services.hpp"
+#include "presentation/audio/recording_audio_for_tests.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
@@ -30,20 +30,10 @@
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
 
+using Audio::Testing::RecordingAudioOutput;
 using Engine::Vec3;
 using Testing::BenchRoom;
 using Testing::FrameSeconds;
-
-// The sounds a device's audio output was asked to play.
-class RecordingAudio final : public Audio::IAudioPlayback {
-public:
-    bool PlayLocal(const Audio::AudioPlaybackRequest& request) override {
-        Played.push_back(request.SoundId);
-        return true;
-    }
-    bool PlaySfx2D(const std::shared_ptr<Engine::AudioClip>&, float) override { return true; }
-    std::vector<std::string> Played;
-};
 
 class StoreRoomSounds : public Engine::Testing::EngineTest {
 protected:
@@ -132,8 +122,8 @@ protected:
     std::unique_ptr<StoreScene::StoreScene> guestScene;
     std::filesystem::path directory =
         std::filesystem::temp_directory_path() / ("store-room-sounds-" + Crypto::NewRandomHexId128());
-    RecordingAudio hostAudio;
-    RecordingAudio guestAudio;
+    RecordingAudioOutput hostAudio;
+    RecordingAudioOutput guestAudio;
     std::unique_ptr<StoreRoomDevice> host;
     std::unique_ptr<StoreRoomDevice> guest;
     std::unique_ptr<StoreRoomPlayers> hostPlayers;
@@ -156,7 +146,7 @@ TEST_F(StoreRoomSounds, WorldCuesPlayOnEveryDevice) {
     };
     ASSERT_TRUE(Until([&] { return litterOn(*host) == 1 && litterOn(*guest) == 1; }));
     const auto litter = cleaning->Capture().front();
-    const auto cleaned = [](const RecordingAudio& audio) {
+    const auto cleaned = [](const RecordingAudioOutput& audio) {
         return std::count(audio.Played.begin(), audio.Played.end(), std::string(StoreDay::CleaningWiring::CleanedSound));
     };
     commands.EnqueueSystemPlan("sweep", cleaning->PlanEmployeeClean(
@@ -169,7 +159,7 @@ TEST_F(StoreRoomSounds, WorldCuesPlayOnEveryDevice) {
         const char* Name;
         StoreRoomDevice& Room;
         StoreRoomPlayers& Players;
-        RecordingAudio& Audio;
+        RecordingAudioOutput& Audio;
     };
     for (const Device device : {Device{"host", *host, *hostPlayers, hostAudio},
                                 Device{"guest", *guest, *guestPlayers, guestAudio}}) {

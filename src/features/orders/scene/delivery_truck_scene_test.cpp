@@ -11,6 +11,7 @@
 #include "features/orders/scene/delivery_truck_dialogue.hpp"
 #include "features/orders/scene/delivery_truck_scene.hpp"
 #include "features/orders/shared/orders_json.hpp"
+#include "presentation/audio/recording_audio_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Features::Orders::Client::Scene {
 namespace {
@@ -19,16 +20,6 @@ using Engine::Vec3;
 using Shared::DeliveryFleetState;
 using Shared::DeliveryTruckPhase;
 using Shared::DeliveryTruckState;
-
-class RecordingAudio final : public Audio::IAudioPlayback {
-public:
-    bool PlayLocal(const Audio::AudioPlaybackRequest& request) override {
-        Played.push_back(request.SoundId);
-        return true;
-    }
-    bool PlaySfx2D(const std::shared_ptr<Engine::AudioClip>&, float) override { return true; }
-    std::vector<std::string> Played;
-};
 
 DeliveryTruckState Truck(std::int64_t id, DeliveryTruckPhase phase, float distance, float speed = 0.0f) {
     DeliveryTruckState truck;
@@ -85,7 +76,7 @@ protected:
     Engine::SceneObject* Visual = nullptr;
     Engine::Camera* Camera = nullptr;
     std::shared_ptr<DeliveryTruckReplica> Replica = DeliveryTruckReplica::Create();
-    RecordingAudio Audio;
+    Audio::Testing::RecordingAudioOutput Audio;
     std::uint64_t _revision = 0;
 };
 

@@ -15,7 +15,7 @@
 #include "features/staff/client/employee_replica.hpp"
 #include "features/staff/guard_dog/view/store_dog_scene.hpp"
 #include "features/staff/guard_dog/view/store_dog_view.hpp"
-#include "presentation/audio/audio_services.hpp"
+#include "presentation/audio/recording_audio_for_tests.hpp"
 #include "session/store_day/testing/begging_stall_room_for_tests.hpp"
 #include "session/store_day/testing/listening_player_for_tests.hpp"
 #include "session/store_day/wiring/employees/employees_wiring.hpp"
@@ -307,18 +307,6 @@ TEST(GuardDogWiringTest, ADogSceneWithoutItsTemplateOrHomeStopsTheBindingAndAWho
     }
 }
 
-// The sounds a device plays where they happen.
-class RecordingFeedback final : public Audio::IAudioPlayback {
-public:
-    bool PlayLocal(const Audio::AudioPlaybackRequest& request) override {
-        Played.push_back(request.SoundId);
-        return true;
-    }
-    bool PlaySfx2D(const std::shared_ptr<Engine::AudioClip>&, float) override { return false; }
-
-    std::vector<std::string> Played;
-};
-
 // A shown dog's animation follows its activity on its view, and the wiring hears it start to bark, once per bark.
 TEST(GuardDogWiringTest, AShownDogThatStartsToBarkIsHeardWhereItStands) {
     const auto dogTemplate = std::make_shared<Engine::ObjectTemplate>(
@@ -333,7 +321,7 @@ TEST(GuardDogWiringTest, AShownDogThatStartsToBarkIsHeardWhereItStands) {
     auto& host = room.AddHost();
     room.StartHost();
     ASSERT_TRUE(room.StepUntil([&] { return host.IsReady(); }));
-    RecordingFeedback heard;
+    Audio::Testing::RecordingAudioOutput heard;
     Testing::ListeningPlayer listener(host.Engine->Scenes().ActiveScene(), heard, Engine::Vec3(0.0f));
     auto& dogs = host.Store->GuardDogs();
     host.Store->Employees().Replica()->Stage(RecordJson::Write(Roster(EmployeeRole::Security, false, false)))->Commit();
