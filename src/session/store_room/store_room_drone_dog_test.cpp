@@ -116,6 +116,29 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The host's drone as its replica holds it.
+    auto HostDrone() const { return room->Host->Store()->Drones().DroneReplica()->Capture(); }
+
+    // The guest walks up to the starter pad once it stands in both scenes and switches its drone on with E.
+    ::testing::AssertionResult SwitchOnTheStarterDrone() {
+        Features::Drones::View::DronePadView* pad = nullptr;
+        if (!Until([&] {
+                pad = guestScene->Drones->Pad(StarterPad);
+                return pad != nullptr && hostScene->Drones->Pad(StarterPad) != nullptr;
+            })) {
+            return ::testing::AssertionFailure() << "the starter pad stands in both scenes";
+        }
+        const Vec3 home = pad->Home()->GetTransform().Position();
+        WalkTo({home.x - 1.6F, 0.0F, home.z});
+        if (auto used = UseWithE([&] { return home; }, TargetOn(pad)); !used) {
+            return used;
+        }
+        if (!Until([&] { return HostDrone().Enabled; })) {
+            return ::testing::AssertionFailure() << "the host switched its drone on";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     static InteractionTarget* TargetOn(const Engine::Component* component) {
         return component != nullptr ? component->Object().GetComponent<InteractionTarget>() : nullptr;
     }
@@ -242,16 +265,8 @@ TEST_F(StoreRoomDroneDogTest, TheGuestSwitchesTheStarterDroneOnAtItsPadAndItFlie
 // and the same move goes through once the drone is back on its pad.
 TEST_F(StoreRoomDroneDogTest, APadStaysPutWhileItsDroneIsOutWithABox) {
     Start(1);
-    Features::Drones::View::DronePadView* pad = nullptr;
-    ASSERT_TRUE(Until([&] {
-        pad = guestScene->Drones->Pad(StarterPad);
-        return pad != nullptr && hostScene->Drones->Pad(StarterPad) != nullptr;
-    }));
-    const auto drone = [this] { return room->Host->Store()->Drones().DroneReplica()->Capture(); };
-    const Vec3 home = pad->Home()->GetTransform().Position();
-    WalkTo({home.x - 1.6F, 0.0F, home.z});
-    ASSERT_TRUE(UseWithE([&] { return home; }, TargetOn(pad)));
-    ASSERT_TRUE(Until([&] { return drone().Enabled; })) << "the host switched its drone on";
+    ASSERT_TRUE(SwitchOnTheStarterDrone());
+    const auto drone = [this] { return HostDrone(); };
 
     Testing::PriceThePackagedProducts(*guest);
     ASSERT_TRUE(Until([&] { return guest->Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()); }));
@@ -399,16 +414,7 @@ std::string CommitsAfter(const StoreRoomDevice& host, std::int64_t revision) {
 // the finish of a played day waits for a quiet second.
 TEST_F(StoreRoomDroneDogTest, AnIdleStoreWithAWorkingDroneSettles) {
     Start(1);
-    Features::Drones::View::DronePadView* pad = nullptr;
-    ASSERT_TRUE(Until([&] {
-        pad = guestScene->Drones->Pad(StarterPad);
-        return pad != nullptr && hostScene->Drones->Pad(StarterPad) != nullptr;
-    }));
-    const auto drone = [this] { return room->Host->Store()->Drones().DroneReplica()->Capture(); };
-    const Vec3 home = pad->Home()->GetTransform().Position();
-    WalkTo({home.x - 1.6F, 0.0F, home.z});
-    ASSERT_TRUE(UseWithE([&] { return home; }, TargetOn(pad)));
-    ASSERT_TRUE(Until([&] { return drone().Enabled; })) << "the host switched its drone on";
+    ASSERT_TRUE(SwitchOnTheStarterDrone());
 
     Until([] { return false; }, 12.0);
     const auto settled = room->Host->Composition()->Server()->Commands().Revision();
