@@ -55,6 +55,13 @@ void BindScene(StoreDevice& guest, const StoreRoomOptions& options) {
     guest.Store->BindScene(*guest.Engine, guest.Engine->Scenes().ActiveScene());
 }
 
+// Starts the room's host and joins `guest` with a scene of its own.
+void StartAndJoinWithScene(StoreRoom& room, StoreDevice& guest) {
+    BindScene(guest, room.Options());
+    room.StartHost();
+    room.Join(guest);
+}
+
 StoreRoomOptions Headless() {
     StoreRoomOptions options;
     options.BindScene = false;
@@ -124,9 +131,7 @@ TEST(SocialRoomTest, OnlyTheHostManagesPlayersOneActionAtATime) {
     StoreRoom room(SceneWithUi());
     auto& host = room.AddHost();
     auto& guest = room.AddGuest("guest1");
-    BindScene(guest, room.Options());
-    room.StartHost();
-    room.Join(guest);
+    StartAndJoinWithScene(room, guest);
     guest.Store->TickPresentation(0.05);
     auto& social = guest.Store->Social();
     social.OpenRoomPlayers();
@@ -268,9 +273,7 @@ TEST(SocialRoomTest, TheGmPanelStartsAndStopsASpecialEventOnTheHostAndNamesIt) {
     StoreRoom room(SceneWithUi());
     auto& host = room.AddHost();
     auto& guest = room.AddGuest("guest1");
-    BindScene(guest, room.Options());
-    room.StartHost();
-    room.Join(guest);
+    StartAndJoinWithScene(room, guest);
     room.PriceAndOpen(host);
     host.Store->TickPresentation(0.05);
     guest.Store->TickPresentation(0.05);
@@ -388,9 +391,7 @@ TEST(SocialRoomTest, EnterOpensTheChatAndSendsAndEscapeStopsTypingThenClosesIt) 
     StoreRoom room(options);
     auto& host = room.AddHost();
     auto& guest = room.AddGuest("guest1");
-    BindScene(guest, room.Options());
-    room.StartHost();
-    room.Join(guest);
+    StartAndJoinWithScene(room, guest);
     guest.Store->TickPresentation(0.02);
     auto* panel = guest.Store->Social().ChatPanel();
     ASSERT_NE(panel, nullptr);
