@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -311,6 +314,41 @@ TEST_F(EngineTest, RealtimeRunnerStepsMeasuredFramesUntilQuit) {
     EXPECT_EQ(_engine.Time().FrameCount(), 5);
     EXPECT_GT(_engine.Time().RealtimeSinceStartup(), 0.0);
     EXPECT_THROW(RunRealtime(_engine, 0.0), Foundation::ArgumentOutOfRangeError);
+}
+
+// On a clock of the test's own: the rate read after each frame paces the next one (a rate left at the platform's
+// default runs at 60, one below 1 at 1), each frame's delta is the time since the one before, and a slow frame is
+// followed at once, not by a burst that catches up.
+TEST_F(EngineTest, RealtimeRunnerPacesEachFrameByTheRateReadAfterIt) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point now{};
+    Clock::time_point woke = now;
+    std::vector<double> sleeps;  // seconds from one wake-up to the next asked
+    const RealtimeClock clock{[&now] { return now; },
+                              [&](Clock::time_point until) {
+                                  sleeps.push_back(std::chrono::duration<double>(until - woke).count());
+                                  now = std::max(now, until);
+                                  woke = now;
+                              }};
+    const std::vector<double> rates = {30.0, 30.0, 90.0, 90.0, -1.0, 0.5, std::nan("")};
+    std::vector<double> deltas;
+    auto kernel = _engine.Frame().Subscribe(FrameSlot::Kernel, [&] {
+        deltas.push_back(_engine.Time().UnscaledDeltaTime());
+        if (_engine.Time().FrameCount() == 3) now += std::chrono::milliseconds(100);  // a slow frame
+        if (_engine.Time().FrameCount() == static_cast<std::int64_t>(rates.size())) _engine.App().Quit();
+    });
+    std::size_t read = 0;
+    RunRealtime(_engine, [&] { return rates.at(read++); }, {}, clock);
+
+    const std::vector<double> paced = {1.0 / 30, 1.0 / 30, 0.1, 1.0 / 90, 1.0 / 60, 1.0, 1.0 / 60};
+    const std::vector<double> measured = {0.0, 1.0 / 30, 1.0 / 30, 0.1, 1.0 / 90, 1.0 / 60, 1.0};
+    ASSERT_EQ(sleeps.size(), paced.size());
+    ASSERT_EQ(deltas.size(), measured.size());
+    for (std::size_t i = 0; i < paced.size(); ++i) {
+        EXPECT_NEAR(sleeps[i], paced[i], 1e-6) << "frame " << i + 1;
+        EXPECT_NEAR(deltas[i], measured[i], 1e-6) << "frame " << i + 1;
+    }
+    EXPECT_THROW(RunRealtime(_engine, std::function<double()>()), Foundation::ArgumentNullError);
 }
 
 }  // namespace

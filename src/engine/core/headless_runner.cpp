@@ -1,6 +1,6 @@
 #include "engine/core/headless_runner.hpp"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -14,20 +14,31 @@ void RunRealtime(EngineInstance& engine, double targetFrameRate, std::stop_token
         throw Foundation::ArgumentOutOfRangeError("targetFrameRate", targetFrameRate,
                                                   "The frame rate must be finite and positive.");
     }
+    RunRealtime(engine, [targetFrameRate] { return targetFrameRate; }, std::move(stop));
+}
+
+void RunRealtime(EngineInstance& engine, const std::function<double()>& targetFrameRate, std::stop_token stop,
+                 RealtimeClock clock) {
+    if (!targetFrameRate) {
+        throw Foundation::ArgumentNullError("targetFrameRate");
+    }
     using Clock = std::chrono::steady_clock;
-    const auto frameTime =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / targetFrameRate));
-    auto previous = Clock::now();
+    if (!clock.Now) clock.Now = [] { return Clock::now(); };
+    if (!clock.SleepUntil) clock.SleepUntil = [](Clock::time_point until) { std::this_thread::sleep_until(until); };
+    auto previous = clock.Now();
     auto nextFrame = previous;
     while (!stop.stop_requested() && !(engine.IsStarted() && !engine.App().IsPlaying())) {
-        const auto now = Clock::now();
+        const auto now = clock.Now();
         engine.Step(std::chrono::duration<double>(now - previous).count());
         previous = now;
-        nextFrame += frameTime;
-        if (nextFrame < Clock::now()) {
-            nextFrame = Clock::now();  // behind: no burst of frames to catch up
+        double rate = targetFrameRate();
+        if (!std::isfinite(rate) || rate <= 0.0) rate = DefaultRealtimeFrameRate;
+        rate = std::max(rate, 1.0);
+        nextFrame += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+        if (const auto after = clock.Now(); nextFrame < after) {
+            nextFrame = after;  // behind: no burst of frames to catch up
         }
-        std::this_thread::sleep_until(nextFrame);
+        clock.SleepUntil(nextFrame);
     }
 }
 
