@@ -264,7 +264,12 @@ bool ClawPlayLoop::Available(std::string_view machineId) const {
     return state && state->Phase == ClawPhase::Idle;
 }
 
+std::string ClawPlayLoop::ClosedNotice() const { return _ports.ClosedNotice ? _ports.ClosedNotice() : std::string(); }
+
 bool ClawPlayLoop::CanUse(std::string_view machineId) const {
+    if (!ClosedNotice().empty()) {
+        return false;
+    }
     const auto state = _ports.Find ? _ports.Find(machineId) : std::nullopt;
     if (!state) {
         return false;
@@ -280,6 +285,9 @@ bool ClawPlayLoop::CanUse(std::string_view machineId) const {
 }
 
 std::string ClawPlayLoop::AvailabilityText(const ClawState& state) const {
+    if (std::string closed = ClosedNotice(); !closed.empty()) {
+        return closed;
+    }
     if (FreePlay(state)) {
         return std::string(FreePlayText);
     }
@@ -302,6 +310,12 @@ std::string ClawPlayLoop::AvailabilityText(const ClawState& state) const {
 }
 
 bool ClawPlayLoop::Enter(ClawMachineSite& site) {
+    if (const std::string closed = ClosedNotice(); !closed.empty()) {
+        if (_ports.Warn) {
+            _ports.Warn(closed);
+        }
+        return false;
+    }
     const auto id = site.MachineId();
     if (CanUse(id)) {
         ClawRequest request;

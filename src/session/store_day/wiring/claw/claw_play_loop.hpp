@@ -117,6 +117,8 @@ struct ClawPlayPorts {
     std::function<bool()> CouponNeeded;
     std::function<void()> OpenCoupons;
     std::function<void(std::string_view text)> Warn;
+    // Why the machines cannot be played yet (the notice naming their opening day), or empty once they are open.
+    std::function<std::string()> ClosedNotice;
 };
 
 class ClawPlayLoop {
@@ -174,7 +176,10 @@ public:
 
     // The machine is offered to the local player: the store is ready and the machine waits in Idle.
     bool Available(std::string_view machineId) const;
+    // The machine's action text: the opening-day notice before the machines open, else what a press would do.
     std::string AvailabilityText(const Lottery::Shared::ClawState& state) const;
+    // The opening-day notice while the machines are closed; empty once open (or without the port).
+    std::string ClosedNotice() const;
     // How far a stick of `stick` moves the claw in a frame of `deltaSeconds` with the view's axes.
     static Engine::Vec2 SteerStep(Engine::Vec2 stick, const std::pair<Engine::Vec3, Engine::Vec3>& axes,
                                   double deltaSeconds);

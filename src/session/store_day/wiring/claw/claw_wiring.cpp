@@ -16,6 +16,7 @@
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "features/player/root/player_feature_root.hpp"
+#include "features/progression/guidance/client/boss_phone_speech.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/spine/personal_session.hpp"
@@ -134,6 +135,12 @@ ClawPlayPorts ClawWiring::Ports() {
                            [&](const auto& profile) { return profile.PlayerId == local; });
     };
     ports.Warn = [this](std::string_view text) { Warn(text); };
+    ports.ClosedNotice = [this] {
+        const auto* replica = _session.Replica().get();
+        const std::int32_t day = std::max(1, replica != nullptr ? replica->Capture().DayNumber : 1);
+        const std::int32_t unlockDay = _session.StoreBalance().Claw.UnlockDay;
+        return ClawOpen(day) ? std::string() : Features::Tutorial::Client::ClawOpeningNotice(day, unlockDay);
+    };
     ports.CouponPlayable = [this] { return CouponPlayable && CouponPlayable(); };
     ports.CouponNeeded = [this] { return CouponNeeded && CouponNeeded(); };
     ports.OpenCoupons = [this] {

@@ -63,6 +63,21 @@ public:
     }
 };
 
+// A machine as the interaction sees it: the availability and enter actions it was bound with and its action text.
+class PromptedMachine final : public ClawMachineSite {
+public:
+    void Bind(bool, std::function<bool()> available, std::function<bool()> enter, std::function<void()>) override {
+        Available = std::move(available);
+        Press = std::move(enter);
+    }
+    void SetAvailabilityText(std::string text) override { Prompt = std::move(text); }
+    std::string AvailabilityText() const override { return Prompt; }
+
+    std::function<bool()> Available;
+    std::function<bool()> Press;
+    std::string Prompt;
+};
+
 template <class Site>
 void AddMachine(Engine::Scene scene) {
     auto& machine = scene.CreateObject("[ClawMachine]");
@@ -235,7 +250,8 @@ TEST_F(ClawWiringTest, TheHostRefusesAPlayerTooFarHoldingSomethingKnockedDownOrS
     EXPECT_FALSE(room->Host().Server().Commands().IsFaulted());
 }
 
-// Every device's claw gate stands closed and names the opening day until the balance's unlock day.
+// Every device's claw gate stands closed and names the opening day until the balance's unlock day; until then
+// the machine's prompt names that day instead of offering play, and pressing E shows it and asks the host nothing.
 TEST_F(ClawWiringTest, EveryDeviceShowsTheClawGateUntilTheUnlockDay) {
     struct Case {
         std::int32_t UnlockDay;
@@ -248,7 +264,7 @@ TEST_F(ClawWiringTest, EveryDeviceShowsTheClawGateUntilTheUnlockDay) {
         auto options = ClawOptions();
         options.Balance.Claw.UnlockDay = c.UnlockDay;
         options.ExtendScene = [](Engine::Scene scene) {
-            AddMachine<ClawMachineSite>(scene);
+            AddMachine<PromptedMachine>(scene);
             auto& gate = scene.CreateObject("[ClawGate]").AddComponent<Features::Tutorial::Client::ClawOpeningGate>();
             gate.Barrier = &gate.Object().CreateChild("Barrier");
             gate.Notice = &gate.Object().AddComponent<Engine::TextLabel>();
@@ -263,6 +279,17 @@ TEST_F(ClawWiringTest, EveryDeviceShowsTheClawGateUntilTheUnlockDay) {
             if (c.Notice != nullptr) {
                 EXPECT_EQ(gate->Notice.Get()->Text(), c.Notice) << device->Name;
             }
+        }
+        auto* machine = room->Guest().Engine->Scenes().ActiveScene().FindLastComponent<PromptedMachine>();
+        ASSERT_NE(machine, nullptr);
+        ASSERT_TRUE(machine->Available && machine->Press);
+        EXPECT_EQ(machine->Prompt, c.Notice != nullptr ? c.Notice : ClawPlayLoop::FreePlayText);
+        if (c.Closed) {
+            reasons.clear();
+            EXPECT_FALSE(machine->Press());
+            EXPECT_EQ(GuestClaw().LastWarning(), c.Notice);
+            StepFor(1.0);
+            EXPECT_TRUE(reasons.empty()) << "no request reaches the host: " << reasons.front();
         }
     }
 }
