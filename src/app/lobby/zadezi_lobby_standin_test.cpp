@@ -13,6 +13,7 @@
 
 #include "app/lobby/zadezi_lobby_runtime_module.hpp"
 #include "app/runtime/zadezi_runtime_factory.hpp"
+#include "app/runtime/zadezi_standin_host_for_tests.hpp"
 #include "core/runtime/testing/bench_room_for_tests.hpp"
 #include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 #include "online/kit_standin/standin_kit_world_for_tests.hpp"
@@ -34,11 +35,7 @@ TEST(ZadEziLobbyStandin, AHostAndAGuestModuleReachAStartedRoomOverTheStandin) {
     StandinWorld world("app-lobby-standin");
     const auto& roomOptions = Pellowick::Runtime::Online::Testing::RoomPlatformOptions();
     auto hostPlayer = world.Player("alice", "t-a");
-    Networking::ZadEzi::ZadEziOnlinePlatformService platform(
-        hostPlayer->Context, [&] { return std::optional(Networking::Platform::OnlineRuntimeOptions(roomOptions)); },
-        Networking::Platform::OnlineRuntimeProfile(Networking::Transport::TransportLimits(), 20, 10, 0.1), {}, {},
-        [] { return StandinWorld::Now(); });
-    platform.Start();
+    const auto platform = Runtime::Testing::StartedStandinPlatform(hostPlayer->Context, roomOptions);
     auto guestPlayer = world.Player("bob", "t-b");
     auto guestCompliance = std::make_shared<Networking::ZadEzi::ZadEziComplianceService>(
         guestPlayer->Context, [] { return StandinWorld::Now(); });
@@ -48,11 +45,9 @@ TEST(ZadEziLobbyStandin, AHostAndAGuestModuleReachAStartedRoomOverTheStandin) {
 
     auto hostLobby = std::make_shared<ZadEziLobbyRuntimeModule>();
     auto guestLobby = std::make_shared<ZadEziLobbyRuntimeModule>();
-    auto hostLaunch = std::make_shared<Pellowick::Runtime::RuntimeLaunchOptions>(
-        Pellowick::Runtime::RuntimeLaunchOptions::CreateHost(hostId, BenchRoom::HostInstanceId, BenchRoom::BuildVersion,
-                                                             BenchRoom::CatalogVersion, BenchRoom::CatalogHash));
+    auto hostLaunch = Runtime::Testing::StandinHostLaunch(hostId);
     auto host = ZadEziRuntimeFactory::CreateHostLobby(roomOptions, hostLaunch, {}, {}, {}, {hostLobby}, nullptr,
-                                                      &platform, nullptr, nullptr);
+                                                      platform.get(), nullptr, nullptr);
     auto guest = ZadEziRuntimeFactory::CreateGuestLobby(
         roomOptions, BenchRoom::GuestOptions("guest"), {}, {}, {guestLobby},
         std::make_unique<Networking::ZadEzi::ZadEziOnlineBattleFacade>(guestPlayer->Context, guestCompliance),
@@ -69,7 +64,7 @@ TEST(ZadEziLobbyStandin, AHostAndAGuestModuleReachAStartedRoomOverTheStandin) {
     const auto stepUntil = [&](const std::function<bool()>& condition) {
         return bench.StepUntil(
             [&] {
-                platform.Compliance()->Pump();
+                platform->Compliance()->Pump();
                 guestCompliance->Pump();
                 world.Dispatcher.RunPending();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -112,18 +107,12 @@ TEST(ZadEziLobbyStandin, EveryModulesPlayerListDropsAGuestWhoLeftOrWasRemoved) {
     StandinWorld world("app-lobby-standin");
     const auto& roomOptions = Pellowick::Runtime::Online::Testing::RoomPlatformOptions();
     auto hostPlayer = world.Player("alice", "t-a");
-    Networking::ZadEzi::ZadEziOnlinePlatformService platform(
-        hostPlayer->Context, [&] { return std::optional(Networking::Platform::OnlineRuntimeOptions(roomOptions)); },
-        Networking::Platform::OnlineRuntimeProfile(Networking::Transport::TransportLimits(), 20, 10, 0.1), {}, {},
-        [] { return StandinWorld::Now(); });
-    platform.Start();
+    const auto platform = Runtime::Testing::StartedStandinPlatform(hostPlayer->Context, roomOptions);
     const std::string hostId = Pellowick::Online::Standin::StandinService::OpenIdOf("alice");
     auto hostLobby = std::make_shared<ZadEziLobbyRuntimeModule>();
-    auto hostLaunch = std::make_shared<Pellowick::Runtime::RuntimeLaunchOptions>(
-        Pellowick::Runtime::RuntimeLaunchOptions::CreateHost(hostId, BenchRoom::HostInstanceId, BenchRoom::BuildVersion,
-                                                             BenchRoom::CatalogVersion, BenchRoom::CatalogHash));
+    auto hostLaunch = Runtime::Testing::StandinHostLaunch(hostId);
     auto host = ZadEziRuntimeFactory::CreateHostLobby(roomOptions, hostLaunch, {}, {}, {}, {hostLobby}, nullptr,
-                                                      &platform, nullptr, nullptr);
+                                                      platform.get(), nullptr, nullptr);
     hostLobby->Bind(host.get());
     // Two guests, bob and carol, each with its kit, compliance session and lobby module.
     struct Guest {
@@ -157,7 +146,7 @@ TEST(ZadEziLobbyStandin, EveryModulesPlayerListDropsAGuestWhoLeftOrWasRemoved) {
     const auto stepUntil = [&](const std::function<bool()>& condition) {
         return bench.StepUntil(
             [&] {
-                platform.Compliance()->Pump();
+                platform->Compliance()->Pump();
                 for (auto& guest : guests) guest.Compliance->Pump();
                 world.Dispatcher.RunPending();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

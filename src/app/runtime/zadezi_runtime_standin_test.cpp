@@ -12,6 +12,7 @@
 #include "app/runtime/zadezi_lobby_binding.hpp"
 #include "app/runtime/zadezi_player_properties.hpp"
 #include "app/runtime/zadezi_runtime_factory.hpp"
+#include "app/runtime/zadezi_standin_host_for_tests.hpp"
 #include "core/runtime/testing/bench_room_for_tests.hpp"
 #include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
 #include "features/player/shared/player_display_name.hpp"
@@ -37,11 +38,7 @@ TEST(ZadEziRuntimeStandin, AHostOverThePlatformsFacadeAndAGuestMeetAndShowEachOt
 
     // The host's platform: the service makes its facades, bound to its own compliance session.
     auto hostPlayer = world.Player("alice", "t-a");
-    Networking::ZadEzi::ZadEziOnlinePlatformService platform(
-        hostPlayer->Context, [&] { return std::optional(Networking::Platform::OnlineRuntimeOptions(roomOptions)); },
-        Networking::Platform::OnlineRuntimeProfile(Networking::Transport::TransportLimits(), 20, 10, 0.1), {}, {},
-        [] { return StandinWorld::Now(); });
-    platform.Start();
+    const auto platform = Testing::StartedStandinPlatform(hostPlayer->Context, roomOptions);
     auto guestPlayer = world.Player("bob", "t-b");
     auto guestCompliance = std::make_shared<Networking::ZadEzi::ZadEziComplianceService>(
         guestPlayer->Context, [] { return StandinWorld::Now(); });
@@ -50,10 +47,8 @@ TEST(ZadEziRuntimeStandin, AHostOverThePlatformsFacadeAndAGuestMeetAndShowEachOt
         guestCompliance.get(), [guestCompliance](void*) { guestCompliance->Dispose(); });
     const std::string hostId = Pellowick::Online::Standin::StandinService::OpenIdOf("alice");
 
-    auto hostLaunch = std::make_shared<Pellowick::Runtime::RuntimeLaunchOptions>(
-        Pellowick::Runtime::RuntimeLaunchOptions::CreateHost(hostId, BenchRoom::HostInstanceId, BenchRoom::BuildVersion,
-                                                             BenchRoom::CatalogVersion, BenchRoom::CatalogHash));
-    auto host = ZadEziRuntimeFactory::CreateHostLobby(roomOptions, hostLaunch, {}, {}, {}, {}, nullptr, &platform,
+    auto hostLaunch = Testing::StandinHostLaunch(hostId);
+    auto host = ZadEziRuntimeFactory::CreateHostLobby(roomOptions, hostLaunch, {}, {}, {}, {}, nullptr, platform.get(),
                                                       nullptr, bench.Clock());
     auto guest = ZadEziRuntimeFactory::CreateGuestLobby(
         roomOptions, BenchRoom::GuestOptions("guest"), {}, {}, {},
@@ -69,7 +64,7 @@ TEST(ZadEziRuntimeStandin, AHostOverThePlatformsFacadeAndAGuestMeetAndShowEachOt
     const auto stepUntil = [&](const std::function<bool()>& condition) {
         return bench.StepUntil(
             [&] {
-                platform.Compliance()->Pump();
+                platform->Compliance()->Pump();
                 guestCompliance->Pump();
                 world.Dispatcher.RunPending();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
