@@ -142,13 +142,18 @@ public:
     void Dispose() override {}
 };
 
+// The window's frames run at the engine's target frame rate (the device's frame-rate setting), read every frame.
+std::function<double()> TargetFrameRate(EngineInstance& engine) {
+    return [&engine] { return static_cast<double>(engine.Graphics().TargetFrameRate()); };
+}
+
 // Frames until `done` holds or the window closes.
 void RunFramesUntil(EngineInstance& engine, const std::function<bool()>& done) {
     const auto stop = std::make_unique<std::stop_source>();
     auto frames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&done, &stop] {
         if (done()) stop->request_stop();
     });
-    RunRealtime(engine, 60.0, stop->get_token());
+    RunRealtime(engine, TargetFrameRate(engine), stop->get_token());
 }
 
 // The direct store start (a development start-up mode): the store is built and started at once; its settings
@@ -252,7 +257,7 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
             leavePilot->ClaimStoreGiftFirst();
         }
     }
-    RunRealtime(engine, 60.0, stop.get_token());
+    RunRealtime(engine, TargetFrameRate(engine), stop.get_token());
     leavePilot.reset();
     status = capture.Finish();
     if (pilot && status == 0) {
@@ -309,7 +314,7 @@ bool RunLobbyFrames(EngineInstance& engine, Desktop::DesktopBackend& backend, co
             }
         }
     });
-    RunRealtime(engine, 60.0, stop->get_token());
+    RunRealtime(engine, TargetFrameRate(engine), stop->get_token());
     return saved;
 }
 
@@ -394,7 +399,7 @@ int RunApplicationWindow(EngineInstance& engine, Desktop::DesktopBackend& backen
             stop.request_stop();
         }
     });
-    RunRealtime(engine, 60.0, stop.get_token());
+    RunRealtime(engine, TargetFrameRate(engine), stop.get_token());
     return 0;
 }
 
@@ -453,6 +458,7 @@ int main(int argc, char** argv) {
 
     HandleQuitSignals();
     Desktop::DesktopOptions desktop;
+    desktop.VSync = false;  // the frame-rate setting paces the frames
     desktop.Fonts.Texts = Apps::Game::GameFontTexts();
     const auto phrases = Features::Customers::Client::CustomerBubblePhrases::FontTexts();
     desktop.Fonts.Texts.insert(desktop.Fonts.Texts.end(), phrases.begin(), phrases.end());
