@@ -54,7 +54,7 @@ std::string GlRenderer::LitFragmentSource(unsigned bits) {
             source += std::string("#define ") + name + "\n";
         }
     }
-    return source + Shaders::LitFragmentBody;
+    return source + Shaders::MeshFragmentInputs + Shaders::LitFragmentBody;
 }
 
 unsigned GlRenderer::LitVariantFor(unsigned bits) {
@@ -355,7 +355,9 @@ void GlRenderer::AddTranslucent(const GpuMesh* mesh, std::pair<std::uint32_t, st
 void GlRenderer::DrawTranslucent(const CameraPass& pass, Vec3 eye) {
     if (_ghost.Id == 0 && !_ghostFailed) {
         try {
-            _ghost = Compile(Shaders::MeshVertex, Shaders::GhostFragment, Shaders::GhostName);
+            const std::string fragment =
+                std::string("#version 330 core\n") + Shaders::MeshFragmentInputs + Shaders::GhostFragmentBody;
+            _ghost = Compile(Shaders::MeshVertex, fragment.c_str(), Shaders::GhostName);
         } catch (const std::exception& error) {
             _ghostFailed = true;  // the ghosts are left out; said once
             if (_log != nullptr) {

@@ -39,6 +39,24 @@ void main() {
 }
 )";
 
+// What the mesh fragment programs read, after their version line (and defines): MeshVertex's outputs and the
+// indoor box, with Indoors saying how far a point is inside it (0 a quarter metre outside its faces, 1 as far in).
+inline constexpr const char* MeshFragmentInputs = R"(
+in vec3 v_WorldNormal;
+in vec3 v_WorldPosition;
+in vec3 v_ViewNormal;
+in vec2 v_Uv;
+in float v_ViewDistance;
+flat in vec4 v_Color;
+uniform vec3 u_IndoorMin;
+uniform vec3 u_IndoorMax;
+uniform vec3 u_Indoor;
+float Indoors(vec3 p) {
+    vec3 inside = min(p - u_IndoorMin, u_IndoorMax - p);
+    return smoothstep(-0.25, 0.25, min(inside.x, min(inside.y, inside.z)));
+}
+)";
+
 // The lit and unlit fragment program, compiled in variants (LitVariant's bits
 // as #defines after the version line), so a frame pays only for what it uses.
 // Colour into attachment 0; with NORMALS, the view-space normal (0..1 encoded,
@@ -52,19 +70,10 @@ void main() {
 // u_Indoor.y of theirs, eased towards 1 (p / (1 + p)) so lamps near a wall
 // light it without washing it white.
 inline constexpr const char* LitFragmentBody = R"(
-in vec3 v_WorldNormal;
-in vec3 v_WorldPosition;
-in vec3 v_ViewNormal;
-in vec2 v_Uv;
-in float v_ViewDistance;
-flat in vec4 v_Color;
 uniform sampler2D u_MainTex;
 uniform int u_PointCount;
 uniform vec4 u_PointPosition[8];  // xyz the light, w its range
 uniform vec3 u_PointColor[8];
-uniform vec3 u_IndoorMin;
-uniform vec3 u_IndoorMax;
-uniform vec3 u_Indoor;
 uniform vec3 u_LightDirection;
 uniform vec3 u_LightColor;
 uniform vec3 u_Ambient;
@@ -99,8 +108,7 @@ void main() {
     }
     float sunShare = 1.0;
     if (u_Indoor.z > 0.5) {
-        vec3 inside = min(v_WorldPosition - u_IndoorMin, u_IndoorMax - v_WorldPosition);
-        float indoors = smoothstep(-0.25, 0.25, min(inside.x, min(inside.y, inside.z)));
+        float indoors = Indoors(v_WorldPosition);
         sunShare = mix(1.0, u_Indoor.x, indoors);
         vec3 indoorPoints = points * u_Indoor.y;
         points = mix(points, indoorPoints / (1.0 + indoorPoints), indoors);
@@ -124,23 +132,15 @@ void main() {
 // "_BaseMap" when u_Textured, kept in colour by "_ColorRetention" (0 grey, 1 full colour) and tinted by "_Tint", lit
 // by the ambient light and the sun (its indoor share inside the indoor box); a rim of the tint's light where the
 // surface turns away from the eye ("_RimStrength"), which shines in the dark and is more opaque. Alpha is
-// "_Opacity" times the tint's alpha, raised by the rim; fogged like the lit surfaces (u_FogDensity 0: none).
-inline constexpr const char* GhostFragment = R"(#version 330 core
-in vec3 v_WorldNormal;
-in vec3 v_WorldPosition;
-in vec3 v_ViewNormal;
-in vec2 v_Uv;
-in float v_ViewDistance;
-flat in vec4 v_Color;
+// "_Opacity" times the tint's alpha, raised by the rim; fogged like the lit surfaces (u_FogDensity 0: none). After
+// the version line and MeshFragmentInputs.
+inline constexpr const char* GhostFragmentBody = R"(
 uniform sampler2D u_BaseMap;
 uniform int u_Textured;
 uniform vec3 u_Eye;
 uniform vec3 u_LightDirection;
 uniform vec3 u_LightColor;
 uniform vec3 u_Ambient;
-uniform vec3 u_IndoorMin;
-uniform vec3 u_IndoorMax;
-uniform vec3 u_Indoor;
 uniform vec3 u_FogColor;
 uniform float u_FogDensity;
 uniform float _Opacity;
@@ -158,8 +158,7 @@ void main() {
     if (dot(n, toEye) < 0.0) n = -n;  // both faces of a thin part
     float sunShare = 1.0;
     if (u_Indoor.z > 0.5) {
-        vec3 inside = min(v_WorldPosition - u_IndoorMin, u_IndoorMax - v_WorldPosition);
-        sunShare = mix(1.0, u_Indoor.x, smoothstep(-0.25, 0.25, min(inside.x, min(inside.y, inside.z))));
+        sunShare = mix(1.0, u_Indoor.x, Indoors(v_WorldPosition));
     }
     vec3 color = albedo * (u_Ambient + u_LightColor * (sunShare * max(dot(n, -u_LightDirection), 0.0)));
     float edge = 1.0 - max(dot(n, toEye), 0.0);
