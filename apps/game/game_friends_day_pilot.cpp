@@ -39,20 +39,17 @@ std::vector<GameInputPilot::Step> GameInputPilot::FriendsDayHostSteps() {
 }
 
 std::vector<GameInputPilot::Step> GameInputPilot::FriendsDayGuestSteps() {
-    return {{"in-the-room", 90.0, [this] { return InTheRoom(); }},
-            {"may-sell", 240.0, [this] { return MaySell(); }},
-            {"pick-up-box", 40.0, [this] { return PickUpBox(true); }},
-            {"stock-three-units", 30.0, [this] { return StockLane(ChosenLane, false); }},
-            {"empty-the-box", 30.0, [this] { return StockLane(ProductLane, true); }},
-            {"bin-the-box", 30.0, [this] { return BinTheBox(); }},
-            {"take-the-gun", 30.0, [this] { return TakeTheGun(); }},
-            {"set-the-price", 40.0, [this] { return SetThePrice({Shelf, ChosenLane, Product, PriceText, PriceCents}); }},
-            {"take-the-counter", 30.0, [this] { return TakeTheCounter(); }},
-            {"sell-one-by-hand", 400.0, [this] { return SellOneByHand(); }},
-            {"serve-until-closing", 400.0, [this] { return Serve(); }},
-            {"see-the-summary", 120.0, [this] { return SeeTheSummary(); }},
-            {"vote-for-the-next-day", 30.0, [this] { return VoteForTheNextDay(false); }},
-            {"see-the-next-day", 30.0, [this] { return SeeTheNextDay(); }}};
+    std::vector<Step> steps{{"in-the-room", 90.0, [this] { return InTheRoom(); }},
+                            {"may-sell", 240.0, [this] { return MaySell(); }}};
+    const auto stocking = StockAndPriceSteps();
+    steps.insert(steps.end(), stocking.begin(), stocking.end());
+    steps.insert(steps.end(), {{"take-the-counter", 30.0, [this] { return TakeTheCounter(); }},
+                               {"sell-one-by-hand", 400.0, [this] { return SellOneByHand(); }},
+                               {"serve-until-closing", 400.0, [this] { return Serve(); }},
+                               {"see-the-summary", 120.0, [this] { return SeeTheSummary(); }},
+                               {"vote-for-the-next-day", 30.0, [this] { return VoteForTheNextDay(false); }},
+                               {"see-the-next-day", 30.0, [this] { return SeeTheNextDay(); }}});
+    return steps;
 }
 
 std::string GameInputPilot::HudText(std::string_view name) const {

@@ -234,6 +234,9 @@ private:
     // The plan's steps (game_input_pilot_steps.cpp, game_input_pilot_counter.cpp).
     std::vector<Step> StoreDaySteps();
     std::vector<Step> BoxPromptSteps();
+    // The steps that stock the fridge from the first box, bin the box and price the juice with the gun, as the
+    // plans that prepare a store take them.
+    std::vector<Step> StockAndPriceSteps();
     std::vector<Step> ManageSteps();
     std::vector<Step> VisitorSteps();
     std::vector<Step> LockedSteps();

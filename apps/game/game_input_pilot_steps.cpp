@@ -30,18 +30,24 @@ std::vector<GameInputPilot::Step> GameInputPilot::BoxPromptSteps() {
     return {{"ready", 60.0, [this] { return Ready(); }}, {"box-prompt", 40.0, [this] { return PickUpBox(false); }}};
 }
 
-std::vector<GameInputPilot::Step> GameInputPilot::StoreDaySteps() {
-    return {{"ready", 60.0, [this] { return Ready(); }},
-            {"pick-up-box", 40.0, [this] { return PickUpBox(true); }},
+std::vector<GameInputPilot::Step> GameInputPilot::StockAndPriceSteps() {
+    return {{"pick-up-box", 40.0, [this] { return PickUpBox(true); }},
             {"stock-three-units", 30.0, [this] { return StockLane(ChosenLane, false); }},
             {"empty-the-box", 30.0, [this] { return StockLane(ProductLane, true); }},
             {"bin-the-box", 30.0, [this] { return BinTheBox(); }},
             {"take-the-gun", 30.0, [this] { return TakeTheGun(); }},
-            {"set-the-price", 40.0, [this] { return SetThePrice({Shelf, ChosenLane, Product, PriceText, PriceCents}); }},
-            {"open-the-day", 30.0, [this] { return OpenTheDay(); }},
-            {"take-the-counter", 30.0, [this] { return TakeTheCounter(); }},
-            {"serve", 200.0, [this] { return Serve(); }},
-            {"next-day", 40.0, [this] { return NextDay(); }}};
+            {"set-the-price", 40.0, [this] { return SetThePrice({Shelf, ChosenLane, Product, PriceText, PriceCents}); }}};
+}
+
+std::vector<GameInputPilot::Step> GameInputPilot::StoreDaySteps() {
+    std::vector<Step> steps{{"ready", 60.0, [this] { return Ready(); }}};
+    const auto stocking = StockAndPriceSteps();
+    steps.insert(steps.end(), stocking.begin(), stocking.end());
+    steps.insert(steps.end(), {{"open-the-day", 30.0, [this] { return OpenTheDay(); }},
+                               {"take-the-counter", 30.0, [this] { return TakeTheCounter(); }},
+                               {"serve", 200.0, [this] { return Serve(); }},
+                               {"next-day", 40.0, [this] { return NextDay(); }}});
+    return steps;
 }
 
 std::int32_t GameInputPilot::LaneQuantity(const char* lane) const {
