@@ -18,23 +18,13 @@ FAIL_ERR_LINES=8
 # shellcheck source=window_processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
 artifacts="${3:-$work/artifacts}"
-export XDG_DATA_HOME="$work/data"
-unset PELLOWICK_STANDIN_PORT PELLOWICK_STANDIN_ACCOUNT PELLOWICK_STANDIN_TOKEN
 export PELLOWICK_ROOM_PILOT_CODE="$work/room-code" PELLOWICK_ROOM_PILOT_PLAY=1 PELLOWICK_ROOM_PILOT_DAY=1
 export PELLOWICK_ROOM_PILOT_LEAVE_WHEN="$work/both-played"
 # Both stores' business day, the same in both windows (a room refuses a guest whose day differs).
 day=(--pwk-lobby-day-seconds=180)
 pilot='^pellowick-game: input pilot: '
 
-mkdir -p "$XDG_DATA_HOME/pellowick/platform-standin"
-accounts="$XDG_DATA_HOME/pellowick/platform-standin/accounts.json"
-cat > "$accounts" <<'EOF'
-{"accounts": [
-  {"id": "host", "token": "host-token", "name": "host", "friends": ["guest"], "scopes": ["public_profile", "user_friends"]},
-  {"id": "guest", "token": "guest-token", "name": "guest", "friends": ["host"], "scopes": ["public_profile", "user_friends"]}
-]}
-EOF
-chmod 600 "$accounts"
+standin_friends
 for name in host guest; do
   mkdir -p "$artifacts/$name"
   rm -f "$artifacts/$name"/room-*.png "$artifacts/$name"/game-pilot-*.png

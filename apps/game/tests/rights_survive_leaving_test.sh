@@ -15,19 +15,9 @@ FAIL_OUT_LINES=25
 FAIL_ERR_LINES=8
 # shellcheck source=window_processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
-export XDG_DATA_HOME="$work/data"
-unset PELLOWICK_STANDIN_PORT PELLOWICK_STANDIN_ACCOUNT PELLOWICK_STANDIN_TOKEN
 export PELLOWICK_ROOM_PILOT_CODE="$work/room-code" PELLOWICK_ROOM_PILOT_PLAY=1
 
-mkdir -p "$XDG_DATA_HOME/pellowick/platform-standin"
-accounts="$XDG_DATA_HOME/pellowick/platform-standin/accounts.json"
-cat > "$accounts" <<'EOF'
-{"accounts": [
-  {"id": "host", "token": "host-token", "name": "host", "friends": ["guest"], "scopes": ["public_profile", "user_friends"]},
-  {"id": "guest", "token": "guest-token", "name": "guest", "friends": ["host"], "scopes": ["public_profile", "user_friends"]}
-]}
-EOF
-chmod 600 "$accounts"
+standin_friends
 
 runs=0
 start() {  # name rights-plan: a new window of the profile, its earlier logs kept aside

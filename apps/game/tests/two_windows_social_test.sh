@@ -19,22 +19,11 @@ FAIL_OUT_LINES=25
 FAIL_ERR_LINES=8
 # shellcheck source=window_processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/window_processes.sh"
-export XDG_DATA_HOME="$work/data"
-unset PELLOWICK_STANDIN_PORT PELLOWICK_STANDIN_ACCOUNT PELLOWICK_STANDIN_TOKEN
 export PELLOWICK_ROOM_PILOT_CODE="$work/room-code" PELLOWICK_ROOM_PILOT_PLAY=1 PELLOWICK_ROOM_PILOT_SOCIAL=fight
 export PELLOWICK_ROOM_PILOT_LEAVE_WHEN="$work/social-done" PELLOWICK_ROOM_PILOT_KICK_WHEN="$work/chatted"
 
 # The host, the guest and an observer that only reads the stand-in's room list.
-mkdir -p "$XDG_DATA_HOME/pellowick/platform-standin"
-accounts="$XDG_DATA_HOME/pellowick/platform-standin/accounts.json"
-cat > "$accounts" <<'EOF'
-{"accounts": [
-  {"id": "host", "token": "host-token", "name": "host", "friends": ["guest"], "scopes": ["public_profile", "user_friends"]},
-  {"id": "guest", "token": "guest-token", "name": "guest", "friends": ["host"], "scopes": ["public_profile", "user_friends"]},
-  {"id": "observer", "token": "observer-token", "name": "observer", "friends": [], "scopes": ["public_profile"]}
-]}
-EOF
-chmod 600 "$accounts"
+standin_friends '{"id": "observer", "token": "observer-token", "name": "observer", "friends": [], "scopes": ["public_profile"]}'
 
 PELLOWICK_ROOM_PILOT=host "$game" --pwk-profile=host > "$work/host.out" 2> "$work/host.err" &
 pids[host]=$!

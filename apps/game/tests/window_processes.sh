@@ -8,7 +8,9 @@
 # in time, whatever its status) and `denser_within INSIDE AREA OUTSIDE` (a region's changed pixels lie far more
 # densely in it than in the rest of a 1280x720 frame) serve the screenshot tests. `store_not_under_lobby NAME DIR`
 # (the room pilot's frames of NAME under DIR, PELLOWICK_ROOM_PILOT_SHOTS) fails when its store's frame still shows
-# the lobby's room page; it sets `kept` to what it kept of the room panel.
+# the lobby's room page; it sets `kept` to what it kept of the room panel. `standin_friends [ACCOUNT...]` gives the
+# windows a platform stand-in of their own under $work/data whose accounts "host" and "guest" are friends, with
+# the further ACCOUNT objects after them.
 work="$(mktemp -d)"
 declare -A pids=()
 cleanup() {
@@ -97,6 +99,23 @@ host_and_joined_windows() {
     unset "pids[$name]"
     [ "$status" -eq 0 ] || fail "$name ended with status $status"
   done
+}
+standin_friends() {  # account-json...
+  export XDG_DATA_HOME="$work/data"
+  unset PELLOWICK_STANDIN_PORT PELLOWICK_STANDIN_ACCOUNT PELLOWICK_STANDIN_TOKEN
+  mkdir -p "$XDG_DATA_HOME/pellowick/platform-standin"
+  local accounts="$XDG_DATA_HOME/pellowick/platform-standin/accounts.json" account
+  local scopes='"scopes": ["public_profile", "user_friends"]'
+  {
+    echo '{"accounts": ['
+    echo '  {"id": "host", "token": "host-token", "name": "host", "friends": ["guest"], '"$scopes"'},'
+    printf '%s' '  {"id": "guest", "token": "guest-token", "name": "guest", "friends": ["host"], '"$scopes"'}'
+    for account in "$@"; do
+      printf ',\n  %s' "$account"
+    done
+    printf '\n]}\n'
+  } > "$accounts"
+  chmod 600 "$accounts"
 }
 store_not_under_lobby() {  # name dir
   # At most a fifth of the room panel's pixels and a third of the frame's may keep their colour from the room's
