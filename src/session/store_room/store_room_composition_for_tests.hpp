@@ -30,6 +30,25 @@
 
 namespace Quorvane::Pellowick::Session::StoreRoom::Testing {
 
+// Composes `host` as the bench's host and starts its gameplay, stepping with `stepUntil`; then the window's players
+// stand at the first spawn of `scene`, which `host` binds with the scene's motion. Returns those players.
+inline std::unique_ptr<StoreRoomPlayers> StartBenchHostInScene(
+    Runtime::Testing::RuntimeTestBench& bench, StoreRoomDevice& host, Engine::EngineInstance& engine,
+    StoreScene::StoreScene& scene, const std::function<bool(const std::function<bool()>&)>& stepUntil) {
+    auto composition = host.Compose(BenchRoom::Endpoint(bench, BenchRoom::HostId), bench.Clock());
+    bench.AddKernel(BenchRoom::HostId, composition->Kernel());
+    bench.StartAll();
+    BenchRoom::StartHostGameplay(
+        *composition, [&host] { return host.Construction().Client()->IsReady(); }, stepUntil);
+    auto players =
+        std::make_unique<StoreRoomPlayers>(engine, engine.Scenes().ActiveScene(), host,
+                                           scene.PlayerSpawns[0]->GetTransform().Position(), &scene.Navigation());
+    auto motion = MotionOf(scene);
+    motion.Players = players.get();
+    host.BindScene(engine, engine.Scenes().ActiveScene(), motion);
+    return players;
+}
+
 class ComposedHost : public Engine::Testing::EngineTest {
 public:
     StoreRoomDevice& Device() { return *_host; }
@@ -78,18 +97,9 @@ protected:
         settings.IdentitiesVerified = true;
         settings.CheckpointIntervalSeconds = 3600.0;
         _host = std::make_unique<StoreRoomDevice>(Packaged(), settings);
-        auto composition = _host->Compose(BenchRoom::Endpoint(_bench, BenchRoom::HostId), _bench.Clock());
-        _bench.AddKernel(BenchRoom::HostId, composition->Kernel());
-        _bench.StartAll();
-        BenchRoom::StartHostGameplay(
-            *composition, [this] { return _host->Construction().Client()->IsReady(); },
-            [this](const std::function<bool()>& condition) { return StepUntil(condition); });
-        _players = std::make_unique<StoreRoomPlayers>(_engine, _engine.Scenes().ActiveScene(), *_host,
-                                                      _scene->PlayerSpawns[0]->GetTransform().Position(),
-                                                      &_scene->Navigation());
-        auto motion = MotionOf(*_scene);
-        motion.Players = _players.get();
-        _host->BindScene(_engine, _engine.Scenes().ActiveScene(), motion);
+        _players =
+            StartBenchHostInScene(_bench, *_host, _engine, *_scene,
+                                  [this](const std::function<bool()>& condition) { return StepUntil(condition); });
         ASSERT_TRUE(StepUntil([&] { return _players->LocalPlayer() != nullptr; }));
         ASSERT_TRUE(StepUntilWritten([&] { return !_host->IsCheckpointWriting(); }));
     }

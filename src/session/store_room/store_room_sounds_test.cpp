@@ -23,6 +23,7 @@
 #include "presentation/audio/recording_audio_for_tests.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
+#include "session/store_room/store_room_composition_for_tests.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_players.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -53,18 +54,9 @@ protected:
         settings.SaveProtection = Testing::TestSaveProtection();
         settings.BossCalls = false;
         host = std::make_unique<StoreRoomDevice>(Testing::Packaged(), settings);
-        auto composition = host->Compose(BenchRoom::Endpoint(bench, BenchRoom::HostId), bench.Clock());
-        bench.AddKernel(BenchRoom::HostId, composition->Kernel());
-        bench.StartAll();
-        BenchRoom::StartHostGameplay(
-            *composition, [this] { return host->Construction().Client()->IsReady(); },
-            [this](const std::function<bool()>& condition) { return Until(condition); });
-        hostPlayers = std::make_unique<StoreRoomPlayers>(_engine, _engine.Scenes().ActiveScene(), *host,
-                                                         hostScene->PlayerSpawns[0]->GetTransform().Position(),
-                                                         &hostScene->Navigation());
-        auto hostMotion = MotionOf(*hostScene);
-        hostMotion.Players = hostPlayers.get();
-        host->BindScene(_engine, _engine.Scenes().ActiveScene(), hostMotion);
+        hostPlayers =
+            Testing::StartBenchHostInScene(bench, *host, _engine, *hostScene,
+                                           [this](const std::function<bool()>& condition) { return Until(condition); });
 
         StoreRoomSettings joining;
         joining.Host = false;
