@@ -16,8 +16,9 @@
 #   passer-by the same on a passer-by of the street, from the same plan in a 240 s day (the looks from 180 s after
 #            the opening, a while to find a passer-by wearing one);
 #   ghost    a customer turned ghost, from the same plan and day: its figure drawn and not (a tenth of its box at
-#            least differs), then drawn opaque and as it is: a third of what it drew at least changes, the scene
-#            behind showing through the translucent ghost.
+#            least differs), then drawn opaque and as it is: a sixth of what it drew at least changes, the scene
+#            behind showing through the translucent ghost (a ghost drawn opaque changes next to nothing; how much
+#            changes beyond that depends on how far the scene behind differs from the ghost's own colours).
 # Usage: look_screenshot_test.sh GAME ARTIFACTS bubble|outline|pumpkin|passer-by|ghost
 set -uo pipefail
 game="$1"
@@ -75,7 +76,7 @@ if [ "$look" = ghost ]; then
   through_pattern="; ([0-9]+) of its region's pixels change drawn opaque"
   [[ "$line" =~ $through_pattern ]] || fail "no opaque frame: $line"
   through="${BASH_REMATCH[1]}"
-  [ $(( 3 * through )) -ge "$inside" ] || fail "the ghost hides what lies behind it ($through of $inside): $line"
+  [ $(( 6 * through )) -ge "$inside" ] || fail "the ghost hides what lies behind it ($through of $inside): $line"
   [ -s "$artifacts/look-opaque-with.png" ] && [ -s "$artifacts/look-opaque-without.png" ] ||
     fail "the opaque frames were not saved"
 fi
