@@ -291,26 +291,34 @@ TEST_F(GameSceneLooksScreenshot, OnHalloweenFromItsHourACustomerWearsAPumpkinHea
     auto* head = customer->Pumpkin.Get();
     StandFacing(body->GetTransform().Position(), 2.0F);
     Frames(90);  // the head has grown
-    StandFacing(body->GetTransform().Position(), 2.0F);
-    Frames(2);
-    const auto shown = Frame();
-    Save(shown, "game-seasonal-look.png");
-    ASSERT_NE(head->Pumpkin(), nullptr);
-    const Vec3 at = head->Pumpkin()->GetTransform().Position();
-    const auto region = ScreenRegion({at + Vec3(-0.3F, -0.15F, -0.3F), at + Vec3(0.3F, 0.55F, 0.3F)}, 8);
-    ASSERT_TRUE(region.has_value());
-    head->SetVisible(false, false);
-    const auto plain = Frame();
-    Save(plain, "game-seasonal-look-hidden.png");
-    head->SetVisible(true, false);
-    // Where the pumpkin stands the frame changes (the rind in place of the customer's own head).
+    // Where the pumpkin stands the frame changes (the rind in place of the customer's own head). The customer walks
+    // on meanwhile, and a shelf or the counter may come between: the player looks again, a few times at most.
     int changed = 0;
-    for (int y = region->Top; y < region->Bottom; ++y) {
-        for (int x = region->Left; x < region->Right; ++x) {
-            const auto* a = Pixel(shown, x, y);
-            const auto* b = Pixel(plain, x, y);
-            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30) {
-                ++changed;
+    std::optional<Region> region;
+    for (int look = 0; look < 6 && changed <= 300; ++look) {
+        if (look > 0) {
+            Frames(30);
+        }
+        StandFacing(body->GetTransform().Position(), 2.0F);
+        Frames(2);
+        const auto shown = Frame();
+        Save(shown, "game-seasonal-look.png");
+        ASSERT_NE(head->Pumpkin(), nullptr);
+        const Vec3 at = head->Pumpkin()->GetTransform().Position();
+        region = ScreenRegion({at + Vec3(-0.3F, -0.15F, -0.3F), at + Vec3(0.3F, 0.55F, 0.3F)}, 8);
+        ASSERT_TRUE(region.has_value());
+        head->SetVisible(false, false);
+        const auto plain = Frame();
+        Save(plain, "game-seasonal-look-hidden.png");
+        head->SetVisible(true, false);
+        changed = 0;
+        for (int y = region->Top; y < region->Bottom; ++y) {
+            for (int x = region->Left; x < region->Right; ++x) {
+                const auto* a = Pixel(shown, x, y);
+                const auto* b = Pixel(plain, x, y);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30) {
+                    ++changed;
+                }
             }
         }
     }
