@@ -6,9 +6,10 @@
 // - BM_DesktopFrame: the preview scene (outlined box, floor, light) with the settings-panel labels;
 // - FourPlayerFrame/0: the window of one of four players in the store: the stocked store from its eyes with the
 //   other three players' figures (the players' rig, skinned, with their nameplates; the third drawn as a seasonal
-//   ghost, so the translucent pass runs), the ink outlines and the HUD; frame_p50_ms and frame_p99_ms of 300
-//   frames. /1: the same without the scene's renderers (the frame's fill: clear, passes, copies and present, and
-//   the UI); /2: without the HUD (the UI's share); /3: without the ink outlines (the outline pass's share).
+//   ghost, so the translucent pass runs) under an evening sky and eight street lamps, the ink outlines and the HUD;
+//   frame_p50_ms and frame_p99_ms of 300 frames. /1: the same without the scene's renderers (the frame's fill:
+//   clear, passes, copies and present, and the UI); /2: without the HUD (the UI's share); /3: without the ink
+//   outlines (the outline pass's share).
 // Needs a display:
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" build/ci/bench/engine_desktop_bench
 // draw_calls, instances (mesh copies the batches drew), culled (renderers off screen), passes and translucent (the
@@ -33,6 +34,7 @@
 #include "engine/render/box_parts.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/comic_outline_feature.hpp"
+#include "engine/render/render_settings.hpp"
 #include "engine/render/skinned_mesh_renderer.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
@@ -306,6 +308,21 @@ void FourPlayerFrame(benchmark::State& state) {
             continue;
         }
         AddFigure(player, "guest" + std::to_string(i), FlatMaterial(lit, "Shirt", shirts[i - 1]), skin);
+    }
+    // The evening the day's lighting draws: its sky and the street lamps' pools of light about the players.
+    auto& render = EnsureRenderSettings(engine);
+    auto sky = std::make_shared<Material>(std::make_shared<Shader>("Skybox/Blended"), "BenchSky");
+    sky->SetFloat("_Blend", 0.6F);
+    sky->SetColor("_SunColor", {1.0F, 0.62F, 0.4F, 1.0F});
+    sky->SetFloat("_SunVisibility", 0.4F);
+    render.SetSkybox(sky);
+    for (int lamp = 0; lamp < 8; ++lamp) {
+        auto& bulb = engine.CreateObject("StreetLamp");
+        bulb.GetTransform().SetPosition(spawns + Vec3(-10.5F + 3.0F * static_cast<float>(lamp), 3.2F,
+                                                      lamp % 2 == 0 ? -2.0F : 4.0F));
+        auto& light = bulb.AddComponent<PointLight>();
+        light.SetIntensity(2.0F);
+        light.SetRange(7.0F);
     }
     auto& clock = AddHud(engine);
     if (state.range(0) == 2) {
