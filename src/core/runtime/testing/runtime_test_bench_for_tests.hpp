@@ -30,11 +30,13 @@
 #include "core/runtime/loopback/scripted_wire_transport.hpp"
 #include "core/runtime/loopback/serialized_loopback_pair.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -268,6 +270,13 @@ public:
             Guard(errors, [&] {
                 auto shutdown = kernel.ShutdownAsync();
                 for (std::int32_t pump = 0; pump < 1000 && !shutdown.IsCompleted(); ++pump) {
+                    _dispatcher.RunPending();
+                }
+                // A last write on a worker thread (a save) may still be running on a loaded machine: wait for it
+                // a while rather than dispose a runtime that is still shutting down.
+                const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!shutdown.IsCompleted() && std::chrono::steady_clock::now() < patience) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     _dispatcher.RunPending();
                 }
                 if (shutdown.IsCompleted()) {
