@@ -142,18 +142,13 @@ public:
     void Dispose() override {}
 };
 
-// The window's frames run at the engine's target frame rate (the device's frame-rate setting), read every frame.
-std::function<double()> TargetFrameRate(EngineInstance& engine) {
-    return [&engine] { return static_cast<double>(engine.Graphics().TargetFrameRate()); };
-}
-
 // Frames until `done` holds or the window closes.
 void RunFramesUntil(EngineInstance& engine, const std::function<bool()>& done) {
     const auto stop = std::make_unique<std::stop_source>();
     auto frames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&done, &stop] {
         if (done()) stop->request_stop();
     });
-    RunRealtime(engine, TargetFrameRate(engine), stop->get_token());
+    RunRealtime(engine, 60.0, stop->get_token());
 }
 
 // The direct store start (a development start-up mode): the store is built and started at once; its settings
@@ -257,7 +252,7 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, App
             leavePilot->ClaimStoreGiftFirst();
         }
     }
-    RunRealtime(engine, TargetFrameRate(engine), stop.get_token());
+    RunRealtime(engine, 60.0, stop.get_token());
     leavePilot.reset();
     status = capture.Finish();
     if (pilot && status == 0) {
@@ -314,7 +309,7 @@ bool RunLobbyFrames(EngineInstance& engine, Desktop::DesktopBackend& backend, co
             }
         }
     });
-    RunRealtime(engine, TargetFrameRate(engine), stop->get_token());
+    RunRealtime(engine, 60.0, stop->get_token());
     return saved;
 }
 
@@ -399,7 +394,7 @@ int RunApplicationWindow(EngineInstance& engine, Desktop::DesktopBackend& backen
             stop.request_stop();
         }
     });
-    RunRealtime(engine, TargetFrameRate(engine), stop.get_token());
+    RunRealtime(engine, 60.0, stop.get_token());
     return 0;
 }
 
@@ -458,7 +453,6 @@ int main(int argc, char** argv) {
 
     HandleQuitSignals();
     Desktop::DesktopOptions desktop;
-    desktop.VSync = false;  // the frame-rate setting paces the frames
     desktop.Fonts.Texts = Apps::Game::GameFontTexts();
     const auto phrases = Features::Customers::Client::CustomerBubblePhrases::FontTexts();
     desktop.Fonts.Texts.insert(desktop.Fonts.Texts.end(), phrases.begin(), phrases.end());
