@@ -1,0 +1,110 @@
+#include "capture/game_effect_capture.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/transform.hpp"
+#include "engine/particles/particle_system.hpp"
+#include "engine/render/camera.hpp"
+#include "presentation/visual_effects/particle_burst_view.hpp"
+
+namespace Quorvane::Pellowick::Apps::Game {
+namespace {
+
+// Pixels round the projected particles that still belong to the effect (their boxes' own size).
+constexpr int RegionMargin = 24;
+
+}  // namespace
+
+GameEffectCapture::GameEffectCapture(Engine::EngineInstance& engine, Engine::Desktop::DesktopBackend& backend,
+                                     std::filesystem::path directory)
+    : _engine(engine),
+      _backend(backend),
+      _pair(backend, std::move(directory), "effect", [this](bool drawn) { SetDrawn(drawn); }) {
+    _frame = engine.Frame().Subscribe(Engine::FrameSlot::Render, [this] { OnFrame(); });
+}
+
+bool GameEffectCapture::FindEffect() {
+    for (auto* view : _engine.FindComponents<VisualEffects::ParticleBurstView>()) {
+        const auto* system = view->Object().GetComponent<Engine::ParticleSystem>();
+        if (!view->IsActiveAndEnabled() || system == nullptr || !system->HasParticles() ||
+            system->Time() < SpreadSeconds) {
+            continue;
+        }
+        _effect = view->Object().Name();
+        _particles.clear();
+        for (auto* renderer : view->Object().GetComponentsInChildren<Engine::MeshRenderer>(false)) {
+            _particles.emplace_back(renderer);
+        }
+        return !_particles.empty();
+    }
+    return false;
+}
+
+void GameEffectCapture::SetDrawn(bool drawn) {
+    for (const auto& particle : _particles) {
+        if (auto* renderer = particle.Get()) {
+            renderer->SetEnabled(drawn);
+        }
+    }
+}
+
+void GameEffectCapture::OnFrame() {
+    const std::int64_t frames = _backend.RenderedFrames();
+    switch (_stage) {
+        case Stage::Watching:
+            if (!FindEffect()) {
+                return;
+            }
+            _pair.Begin(frames);
+            _stage = Stage::Taking;
+            return;
+        case Stage::Taking:
+            if (!_pair.Advance(frames)) {
+                return;
+            }
+            Compare();
+            _stage = Stage::Done;
+            return;
+        case Stage::Done:
+            return;
+    }
+}
+
+void GameEffectCapture::Compare() {
+    const int width = _backend.Width();
+    const int height = _backend.Height();
+    // The region: the particles as the main camera sees them on the frame with the effect.
+    GameScreenRegion region{width, height, -1, -1};
+    if (Engine::Camera* camera = Engine::FindMainCamera(_engine)) {
+        for (const auto& particle : _particles) {
+            auto* renderer = particle.Get();
+            if (renderer == nullptr) {
+                continue;
+            }
+            const auto point = camera->WorldToScreenPoint(renderer->GetTransform().Position(),
+                                                          static_cast<float>(width), static_cast<float>(height));
+            if (!point) {
+                continue;
+            }
+            region.Include(*point, height, RegionMargin);
+        }
+    }
+    region.Left = std::max(region.Left, 0);
+    region.Top = std::max(region.Top, 0);
+    region.Right = std::min(region.Right, width - 1);
+    region.Bottom = std::min(region.Bottom, height - 1);
+    const auto difference = _pair.Compare(region, ChannelThreshold);
+    if (!difference) {
+        std::printf("pellowick-game: effect %s: the frames could not be compared\n", _effect.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    std::printf(
+        "pellowick-game: effect %s drawn: %ld pixels differ in its region of %dx%d at (%d,%d), %ld outside it\n",
+        _effect.c_str(), difference->Inside, region.Width(), region.Height(), region.Left, region.Top,
+        difference->Outside);
+    std::fflush(stdout);
+}
+
+}  // namespace Quorvane::Pellowick::Apps::Game
