@@ -26,6 +26,7 @@ static const std::filesystem::path BenchDataDirectory =
 #define PWK_SOURCE_TABLES_DIR (BenchDataDirectory / "tables")
 #define PWK_SOURCE_INVENTORY_DIR (BenchDataDirectory / "inventory").string()
 #define PWK_SOURCE_CONSTRUCTION_DIR (BenchDataDirectory / "construction")
+#define PWK_SOURCE_DATA_DIR BenchDataDirectory
 
 #include "bench_allocation_sites.hpp"
 #include "bench_frame_figures.hpp"

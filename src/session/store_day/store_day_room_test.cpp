@@ -191,14 +191,13 @@ TEST(StoreDayRoomTest, WorldFeedbackPlaysWithinTwelveMetresOfTheLocalPlayer) {
 
 TEST(StoreDayRoomTest, ANewHostRestoresTheCheckpointAndANewGuestSeesTheStoreAsItWasSaved) {
     Persistence::Testing::ScratchDirectory scratch;
-    auto codec = std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>();
-    auto repository = std::make_shared<Persistence::Storage::SaveRepository>(
-        std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(scratch.Path()), codec);
+    const auto codec = Testing::RoomSaveCodec();
+    const auto repository = Testing::RoomSaveRepository(scratch.Path());
 
     StoreView saved;
     {
         StoreRoomOptions options;
-        options.Repository = repository;
+        options.SaveDirectory = scratch.Path();
         options.CheckpointSeconds = 1000.0;
         StoreRoom room(options);
         auto& host = room.AddHost();
@@ -223,20 +222,31 @@ TEST(StoreDayRoomTest, ANewHostRestoresTheCheckpointAndANewGuestSeesTheStoreAsIt
         // The store-day replica follows the day's phase commits; its running counters are the authority's.
         saved.Day = host.Store->StoreDayAuthority()->CaptureSnapshot();
         EXPECT_GT(saved.Customers.size(), 0u);
-        host.Checkpoint->RequestCheckpoint();
-        ASSERT_TRUE(room.StepUntilSaved(*repository, Testing::SlotId));
+        ASSERT_TRUE(room.SaveCheckpoint());
         EXPECT_FALSE(host.Server().Commands().PersistenceCaptureRequested()) << "the capture lets commands go";
     }
 
     auto state = StoreCheckpointState::Load(repository.get(), codec, Testing::SlotId, Testing::HostId, true);
     ASSERT_TRUE(state.has_value());
-    state->ValidateLayoutLinks(Construction::Shared::Testing::DefaultBuildableCatalog().get());
     // A section of a feature this build does not run survives the restored host's saves unchanged.
-    state->OptionalSections.push_back({StoreCheckpointSections::Employees, 6, "{\"kept\":true}"});
+    {
+        auto document = *repository->Load(Testing::SlotId).Document;
+        auto& sections = document.Sections;
+        sections.erase(std::remove_if(sections.begin(), sections.end(),
+                                      [](const auto& section) {
+                                          return section.TypeId == StoreCheckpointSections::Employees;
+                                      }),
+                       sections.end());
+        const auto after = std::find_if(sections.begin(), sections.end(), [](const auto& section) {
+            return section.TypeId > StoreCheckpointSections::Employees;
+        });
+        sections.insert(after, {StoreCheckpointSections::Employees, 6, "{\"kept\":true}"});
+        repository->Save(Testing::SlotId, document);
+    }
 
     StoreRoomOptions options;
-    options.Repository = repository;
-    options.Restore = *state;
+    options.SaveDirectory = scratch.Path();
+    options.Restore = true;
     options.CheckpointSeconds = 1000.0;
     StoreRoom room(options);
     auto& host = room.AddHost();

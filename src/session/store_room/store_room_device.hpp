@@ -212,6 +212,10 @@ public:
     const std::shared_ptr<StoreDay::StoreCheckpointModule>& Checkpoint() const noexcept {
         return _economy.Checkpoint();
     }
+    // Host: the sections its checkpoint captures, frozen once the authority is configured.
+    const std::shared_ptr<Persistence::Sections::SaveSectionRegistry>& Saves() const noexcept {
+        return _economy.Saves();
+    }
     const std::shared_ptr<Persistence::Storage::SaveRepository>& Repository() const noexcept {
         return _saved.Repository;
     }

@@ -77,6 +77,9 @@ public:
     StoreRoomConstruction* Construction() const noexcept { return _construction.get(); }
     // Host only.
     const std::shared_ptr<StoreDay::StoreCheckpointModule>& Checkpoint() const noexcept { return _checkpoint; }
+    // Host: the sections a checkpoint captures (economy, inventory, construction, store day), frozen once the
+    // authority is configured.
+    const std::shared_ptr<Persistence::Sections::SaveSectionRegistry>& Saves() const noexcept { return _saves; }
     // The revision of the last checkpoint written, once its write completed (before any: the restored revision,
     // 0 for a new store). Any thread.
     std::int64_t SavedCheckpointRevision() const;

@@ -153,11 +153,13 @@ void InventoryRuntimeContributor::OnGameplaySceneLoaded(const StoreGameplayScene
     _deliveryStack = StoreRoomDeliveryStack::Create(*scene.Engine, scene.Scene, *options.DeliveryBoxTemplate);
     options.StackViews = _deliveryStack.get();
     auto& binding = _session->BindScene(*scene.Engine, scene.Scene, std::move(options));
+    // Bound from here on: a store day that refuses the scene leaves the inventory's binding to be unbound with it
+    // (never to outlive the runtime).
+    _sceneBound = true;
     if (_deliveryStack) {
         _deliveryStack->Bind(&binding);
     }
     _storeDay->BindScene(*scene.Engine, scene.Scene);
-    _sceneBound = true;
 }
 
 void InventoryRuntimeContributor::OnGameplaySceneUnloading(const StoreGameplayScene&) {

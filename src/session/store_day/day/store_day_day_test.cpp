@@ -78,7 +78,10 @@ TEST_F(StoreDayHostTest, ChargesAddTheRentOfOpenedExpansionsAndTheEquipmentsElec
     auto& settlement = Store().Settlement();
     const auto base = settlement.CaptureOperatingCharges(1);
     EXPECT_EQ(base.RentCents, 20000);
-    EXPECT_EQ(base.ElectricityCents, 3000);
+    // The new store's own equipment (its layout's) draws beside the base.
+    const auto equipment = room.Host().Device->Construction().Facilities().EquipmentElectricityCents();
+    EXPECT_GT(equipment, 0);
+    EXPECT_EQ(base.ElectricityCents, 3000 + equipment);
     EXPECT_EQ(base.WagesCents, 0);
 
     std::int32_t expansions = 2;

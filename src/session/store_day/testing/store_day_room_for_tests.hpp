@@ -1,15 +1,15 @@
 #pragma once
 
-// A running store on the in-process bench, composed the way a launcher does
-// it: each device has its inventory, economy and store-day sessions over a
-// real runtime composition; the host also runs the customer day and the store
-// checkpoint over a save slot, restores a given checkpoint before its session
-// activates, and binds the store scene built in code (flat navigation,
-// customers walking on the headless walker, a flat delivery stack).
+// A running store on the in-process bench, composed as the programs compose it: each device is a store-room device
+// (StoreRoomDevice: its inventory, economy and store-day sessions, its construction and, on a host, the customer
+// day and the store checkpoint over a save folder) over the packaged content with the options' tables and rules.
+// A host binds the store scene built in code (flat navigation, customers walking on the headless walker, the
+// boxes delivered beside the counter); a test may replace the save folder and the transport, nothing else.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,18 +18,17 @@
 #include <thread>
 #include <vector>
 
-#include "content/persistence/sections/save_section_registry.hpp"
-#include "content/persistence/storage/save_checkpoint_writer.hpp"
+#include "content/persistence/persistence_fixtures_for_tests.hpp"
+#include "content/persistence/serialization/persistence_json_codec.hpp"
+#include "content/persistence/storage/atomic_local_save_store.hpp"
 #include "content/persistence/storage/save_repository.hpp"
 #include "core/crypto/random.hpp"
 #include "core/protocol/mapping/record_json.hpp"
-#include "core/runtime/compositions/runtime_composition_factory.hpp"
 #include "core/runtime/testing/runtime_test_bench_for_tests.hpp"
-#include "features/construction/shared/construction_json.hpp"
-#include "features/player/replication/player_pose_authority_handler.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/testing/store_day_fixtures_for_tests.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
+#include "session/store_room/store_room_device.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay::Testing {
 
@@ -43,27 +42,38 @@ inline void Require(bool condition, const std::string& message) {
 }
 inline constexpr const char* SlotId = "store-1";
 
-// Section 110 as the construction session would save it, from a fixed layout.
-class FixedConstructionSave final : public Persistence::Sections::ISaveSectionSource {
-public:
-    explicit FixedConstructionSave(Construction::Shared::ConstructionStoreSaveDto layout) : _layout(std::move(layout)) {}
-    std::uint16_t TypeId() const override { return StoreCheckpointSections::Construction; }
-    std::uint16_t SchemaVersion() const override { return 1; }
-    std::string CapturePayload() override { return Construction::Shared::ConstructionJson::Write(_layout); }
+// The save keys the rooms' hosts seal their checkpoints with: random, one pair for the test process.
+inline std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> RoomSaveProtection() {
+    static const auto protection = Persistence::Testing::RandomProtection();
+    return protection;
+}
+// The codec a room's checkpoints are read with.
+inline std::shared_ptr<const Persistence::Serialization::PersistenceJsonCodec> RoomSaveCodec() {
+    static const auto codec =
+        std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>(64, RoomSaveProtection());
+    return codec;
+}
+// A repository over a room's save folder, as its host reads and writes it.
+inline std::shared_ptr<Persistence::Storage::SaveRepository> RoomSaveRepository(const std::filesystem::path& folder) {
+    return std::make_shared<Persistence::Storage::SaveRepository>(
+        std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(folder), RoomSaveCodec());
+}
 
-private:
-    Construction::Shared::ConstructionStoreSaveDto _layout;
-};
-
+// One device of the room: its store-room device and engine, with the views the tests read.
 struct StoreDevice {
     std::string Name;
+    // The device's engine, when it has a scene (declared first: the device lets go of its scene before it goes).
+    std::unique_ptr<Engine::EngineInstance> Engine;
+    std::unique_ptr<Session::StoreRoom::StoreRoomDevice> Device;
+    // Views of the device's sessions, set once it is made.
     std::shared_ptr<Session::Inventory::InventoryRuntimeSession> Inventory;
     std::shared_ptr<Session::Economy::EconomyRuntimeSession> Economy;
-    std::unique_ptr<StoreDayRuntimeSession> Store;
+    StoreDayRuntimeSession* Store = nullptr;
+    // Host only: the checkpoint, its sections and the repository it writes.
     std::shared_ptr<StoreCheckpointModule> Checkpoint;
     std::shared_ptr<Persistence::Sections::SaveSectionRegistry> Saves;
-    std::unique_ptr<Engine::EngineInstance> Engine;
-    std::optional<Runtime::RuntimeComposition> Composition;
+    std::shared_ptr<Persistence::Storage::SaveRepository> Repository;
+    std::shared_ptr<Runtime::RuntimeComposition> Composition;
 
     Networking::Multiplayer::MultiplayerSessionRouter& Router() const { return *Composition->Router(); }
     bool IsReady() const {
@@ -85,16 +95,18 @@ inline std::vector<std::uint16_t> RegisteredSections(const StoreDevice& device) 
 }
 
 struct StoreRoomOptions {
+    // The content every device plays (the packaged catalogs, world and construction beside them).
     DataTables::StoreBalanceData Balance = StoreBalance();
     // The rule rows every device's session is given (employees, licences, cleaning...).
     StoreDayRules Rules;
     std::optional<std::int32_t> DaySeconds = 60;
     // Changes to the customers table's row after the day length.
     std::function<void(Json::Value& row)> CustomersEdit;
-    // Where the host saves; none: no writer is bound.
-    std::shared_ptr<Persistence::Storage::SaveRepository> Repository;
-    // Restored into the host before its session activates.
-    std::optional<StoreCheckpointState> Restore;
+    // The host's save folder (its slot SlotId, owned by HostId, sealed with RoomSaveProtection); empty: a folder of
+    // the room's own, removed with it.
+    std::filesystem::path SaveDirectory;
+    // The host restores the checkpoint its save folder holds.
+    bool Restore = false;
     bool BindScene = true;
     // Adds to each device's store scene after it is built (a street, trucks).
     std::function<void(Engine::Scene scene)> ExtendScene;
@@ -105,11 +117,24 @@ struct StoreRoomOptions {
         WrapTransport;
 };
 
+// The packaged content with the options' store row, customers table and rules.
+inline Session::StoreRoom::StoreRoomContent RoomContent(const StoreRoomOptions& options) {
+    static const Session::StoreRoom::StoreRoomContent packaged =
+        Session::StoreRoom::LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, 0);
+    auto content = packaged;
+    content.Balance = options.Balance;
+    content.Customers = CustomerBalance(options.DaySeconds, options.CustomersEdit);
+    content.Rules = options.Rules;
+    content.DaySeconds = options.DaySeconds.value_or(0);
+    return content;
+}
+
 class StoreRoom {
 public:
     static constexpr double FrameSeconds = 1.0 / 20.0;
 
-    explicit StoreRoom(StoreRoomOptions options = {}) : _options(std::move(options)), _world(PackagedWorld()) {}
+    explicit StoreRoom(StoreRoomOptions options = {})
+        : _options(std::move(options)), _content(RoomContent(_options)), _world(_content.World) {}
 
     StoreDevice& Host() { return *_devices.front(); }
     StoreDevice& Guest(std::size_t index = 0) { return *_devices.at(index + 1); }
@@ -117,20 +142,18 @@ public:
     const StoreRoomOptions& Options() const noexcept { return _options; }
 
     StoreDevice& AddHost() {
-        auto& device = NewDevice(HostId);
-        auto* self = &device;
-        device.Saves = std::make_shared<Persistence::Sections::SaveSectionRegistry>();
-        device.Checkpoint = std::make_shared<StoreCheckpointModule>(
-            [self] { return self->Store->CanCaptureCheckpoint(); }, [] { return std::int64_t{1'700'000'000'000}; },
-            std::vector<std::string>{"runtime.multiplayer-router"}, _options.CheckpointSeconds);
-        auto options = std::make_shared<Runtime::RuntimeLaunchOptions>(
-            Runtime::RuntimeLaunchOptions::CreateHost(HostId, "host-instance", "1.0.0", "1", "catalog-a"));
-        device.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateHost(
-            options, Endpoint(HostId),
-            [this, self](Pellowick::Server::Entry::AuthorityServerEntry& server) { ConfigureHost(*self, server); },
-            [self](Pellowick::Client::Replication::ClientReplicaRegistry& registry) { RegisterReplicas(*self, registry); },
-            _bench.Clock(), nullptr, std::nullopt, {device.Store->Customers(), device.Checkpoint}));
-        BindDevice(device);
+        Session::StoreRoom::StoreRoomSettings settings;
+        settings.GuestCount = 3;
+        settings.SaveDirectory = _options.SaveDirectory.empty() ? _scratch.Path() : _options.SaveDirectory;
+        settings.SlotId = SlotId;
+        settings.OwnerPlayerId = HostId;
+        settings.RestoreCheckpoint = _options.Restore;
+        settings.SaveProtection = RoomSaveProtection();
+        settings.CheckpointIntervalSeconds = _options.CheckpointSeconds;
+        auto& device = NewDevice(HostId, std::move(settings));
+        device.Checkpoint = device.Device->Checkpoint();
+        device.Saves = device.Device->Saves();
+        device.Repository = device.Device->Repository();
         if (_options.BindScene) {
             BindScene(device);
         }
@@ -138,20 +161,11 @@ public:
     }
 
     StoreDevice& AddGuest(const std::string& name) {
-        auto& device = NewDevice(name);
-        auto* self = &device;
-        auto options = std::make_shared<Runtime::RuntimeLaunchOptions>();
-        options->Topology = Runtime::RuntimeTopology::Guest;
-        options->ClientInstanceId = name + "-instance";
-        options->BuildVersion = "1.0.0";
-        options->AssetCatalogVersion = "1";
-        options->AssetCatalogHash = "catalog-a";
-        device.Composition.emplace(Runtime::RuntimeCompositionFactory::CreateGuest(
-            options, Endpoint(name),
-            [self](Pellowick::Client::Replication::ClientReplicaRegistry& registry) { RegisterReplicas(*self, registry); },
-            _bench.Clock()));
-        BindDevice(device);
-        return device;
+        Session::StoreRoom::StoreRoomSettings settings;
+        settings.Host = false;
+        settings.PlayerId = name;
+        settings.GuestCount = 3;
+        return NewDevice(name, std::move(settings));
     }
 
     // Starts the runtimes, waits for the host and starts gameplay unless told not to.
@@ -173,22 +187,21 @@ public:
     void Join(StoreDevice& guest) {
         guest.Router().BeginGuestHandshake(HostId, "", 0);
         Require(StepUntil([&] { return guest.IsReady(); }), guest.Name + " did not become ready.");
-        guest.Inventory->RefreshLocalPlayerId(guest.Router().LocalPlayerId());
-        guest.Economy->RefreshLocalPlayerId(guest.Router().LocalPlayerId());
-        guest.Store->RefreshLocalPlayerId(guest.Router().LocalPlayerId());
+        guest.Device->RefreshLocalPlayerId(guest.Router().LocalPlayerId());
     }
 
     bool StepUntil(const std::function<bool()>& condition, double seconds = 30.0) {
         return _bench.StepUntil(condition, static_cast<std::int32_t>(seconds / FrameSeconds) + 1);
     }
     void StepFor(double seconds) { _bench.StepFor(seconds); }
-    // Steps until `repository` holds a save of `slot`. The checkpoint is written on a worker thread, whose real time
-    // the frames' clock does not wait for, so each frame without it also waits a little on the real clock.
-    bool StepUntilSaved(Persistence::Storage::SaveRepository& repository, const std::string& slot,
-                        double seconds = 30.0) {
+    // The host writes a checkpoint now: true once a write past the revision it had completed. The checkpoint is
+    // written on a worker thread, so each frame without it also waits a little on the real clock.
+    bool SaveCheckpoint(double seconds = 30.0) {
+        const auto before = Host().Device->SavedCheckpointRevision();
+        Host().Checkpoint->RequestCheckpoint();
         return StepUntil(
             [&] {
-                if (repository.Load(slot).Success) {
+                if (Host().Device->SavedCheckpointRevision() > before) {
                     return true;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -253,73 +266,20 @@ public:
     const Features::Inventory::Shared::InventorySnapshotDto& World() const noexcept { return _world; }
 
 private:
-    StoreDevice& NewDevice(const std::string& name) {
+    StoreDevice& NewDevice(const std::string& name, Session::StoreRoom::StoreRoomSettings settings) {
         auto device = std::make_unique<StoreDevice>();
         device->Name = name;
-        device->Inventory = std::make_shared<Session::Inventory::InventoryRuntimeSession>(_world);
-        Features::Economy::Shared::EconomyStoreSaveDto economy;
-        economy.Balances = {{Features::Economy::Shared::EconomyCurrencyId::Primary,
-                             _options.Balance.InitialPrimaryAmountCents},
-                            {Features::Economy::Shared::EconomyCurrencyId::Secondary, 0}};
-        // Every product at its market price, not on sale yet, in ordinal order of id.
-        const auto catalog = Products();
-        for (const auto& product : catalog->Products()) {
-            economy.Prices.push_back({product->ProductId(), std::clamp(product->MarketPriceCents(), 10, 999999), 0});
-        }
-        std::sort(economy.Prices.begin(), economy.Prices.end(), [](const auto& a, const auto& b) {
-            return Foundation::Text::Utf16OrdinalCompare(a.ProductId, b.ProductId) < 0;
-        });
-        std::optional<Features::Economy::Shared::EconomyStoreSaveDto> saved;
-        if (_options.Restore && name == HostId) {
-            saved = _options.Restore->Economy;
-        }
-        device->Economy = std::make_shared<Session::Economy::EconomyRuntimeSession>(economy, saved);
-        device->Store = std::make_unique<StoreDayRuntimeSession>(CustomerBalance(_options.DaySeconds, _options.CustomersEdit), Products(),
-                                                                 device->Inventory, _options.Balance, _options.Rules);
-        device->Store->ConfigureEconomy(device->Economy);
+        device->Device = std::make_unique<Session::StoreRoom::StoreRoomDevice>(_content, std::move(settings));
+        device->Inventory = device->Device->Inventory();
+        device->Economy = device->Device->Economy();
+        device->Store = device->Device->Store();
+        device->Composition = device->Device->Compose(Endpoint(name), _bench.Clock());
+        _bench.AddKernel(name, device->Composition->Kernel());
         _devices.push_back(std::move(device));
         return *_devices.back();
     }
 
-    void ConfigureHost(StoreDevice& device, Pellowick::Server::Entry::AuthorityServerEntry& server) {
-        Features::Player::Replication::PlayerPoseAuthorityHandler::Register(server);
-        const auto* restore = _options.Restore ? &*_options.Restore : nullptr;
-        device.Inventory->ConfigureAuthority(server, restore ? std::optional(restore->Inventory) : std::nullopt);
-        device.Economy->ConfigureAuthority(server);
-        device.Store->ConfigureAuthority(&server);
-        if (restore != nullptr) {
-            device.Store->RestoreBeforeActivation(restore);
-        }
-        device.Economy->RegisterSave(*device.Saves);
-        device.Inventory->RegisterSave(*device.Saves);
-        device.Saves->Register(std::make_shared<FixedConstructionSave>(restore ? restore->Construction
-                                                                               : MatchingConstruction(_world)));
-        device.Store->RegisterSave(device.Saves.get());
-        device.Saves->Freeze();
-        if (_options.Repository) {
-            auto* store = device.Store.get();
-            auto* entry = &server;
-            device.Checkpoint->BindWriter(std::make_shared<Persistence::Storage::SaveCheckpointWriter>(
-                _options.Repository, device.Saves, SlotId, HostId, restore ? restore->Revision : 0,
-                [store] { return store->CanCaptureCheckpoint(); },
-                [entry] { return entry->Commands().Revision(); }));
-        }
-        device.Store->ConfigureStoreCheckpoint(*device.Checkpoint);
-    }
-
-    static void RegisterReplicas(StoreDevice& device, Pellowick::Client::Replication::ClientReplicaRegistry& registry) {
-        device.Inventory->ConfigureReplica(registry);
-        device.Store->ConfigureReplica(registry);
-        device.Economy->ConfigureReplica(registry);
-    }
-
-    void BindDevice(StoreDevice& device) {
-        device.Inventory->Bind(&*device.Composition);
-        device.Economy->Bind(&*device.Composition);
-        device.Store->Bind(&*device.Composition, true);
-        _bench.AddKernel(device.Name, device.Composition->Kernel());
-    }
-
+    // The store scene built in code on the device's own engine, bound through the device.
     void BindScene(StoreDevice& device) {
         device.Engine = std::make_unique<Engine::EngineInstance>(Engine::Testing::TestOptions());
         const auto world = _world;
@@ -330,16 +290,7 @@ private:
             }
         });
         device.Engine->Start("Store");
-        device.Store->ConfigureShoppingNavigation(std::make_shared<FlatNavigation>());
-        device.Store->Shopping().SetWalker(std::make_shared<Features::Customers::Server::HeadlessCustomerWalker>(
-            ShoppingWorld::ToMillimeters({0.0f, 0.0f, 10.0f})));
-        device.Store->BindScene(*device.Engine, device.Engine->Scenes().ActiveScene());
-        device.Store->Settlement().SetDeliveryGround(
-            [](std::int32_t column) -> std::optional<Features::Inventory::Shared::InventoryPositionDto> {
-                return Features::Inventory::Shared::InventoryPositionDto{10.5f + 1.5f * static_cast<float>(column % 4),
-                                                                         0.0f,
-                                                                         -17.3f + 1.5f * static_cast<float>(column / 4)};
-            });
+        device.Device->BindScene(*device.Engine, device.Engine->Scenes().ActiveScene());
     }
 
     std::shared_ptr<Networking::Transport::IWireTransport> Endpoint(const std::string& name) {
@@ -352,7 +303,10 @@ private:
     }
 
     StoreRoomOptions _options;
-    Features::Inventory::Shared::InventorySnapshotDto _world;
+    // The host's save folder when the options give none (removed after the devices went).
+    Persistence::Testing::ScratchDirectory _scratch;
+    const Session::StoreRoom::StoreRoomContent _content;
+    const Features::Inventory::Shared::InventorySnapshotDto& _world;
     // Declared before the bench, which stops and disposes the runtimes first.
     std::vector<std::unique_ptr<StoreDevice>> _devices;
     Runtime::Testing::RuntimeTestBench _bench{Runtime::Testing::BenchNetwork::Development, FrameSeconds};

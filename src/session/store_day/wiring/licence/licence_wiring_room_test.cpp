@@ -25,13 +25,13 @@ using Features::Orders::Shared::AutoPurchaseStatus;
 
 constexpr std::string_view BoughtLicence = "license.snacks";
 
-StoreRoomOptions ManagedStore(std::shared_ptr<Persistence::Storage::SaveRepository> repository) {
+StoreRoomOptions ManagedStore(const std::filesystem::path& saves) {
     StoreRoomOptions options;
     options.Rules.LicenceRules = Features::Progression::Testing::DefaultLicenseRows();
     options.Rules.Progression = Features::Progression::Testing::DefaultProgression();
     options.Balance.AdCoupons.AutoPurchaseLevel = 1;
     options.Balance.AdCoupons.AutoPurchaseIntervalMilliseconds = 1000;
-    options.Repository = std::move(repository);
+    options.SaveDirectory = saves;
     options.CheckpointSeconds = 1000.0;
     return options;
 }
@@ -51,11 +51,10 @@ void ExpectMirrors(StoreDevice& host, StoreDevice& guest) {
 
 TEST(ManagedStoreRoomTest, ALicenceBoughtAndAutomaticPurchasingReachEveryDeviceAndSurviveARestore) {
     Persistence::Testing::ScratchDirectory scratch;
-    auto codec = std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>();
-    auto repository = std::make_shared<Persistence::Storage::SaveRepository>(
-        std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(scratch.Path()), codec);
+    const auto codec = Testing::RoomSaveCodec();
+    const auto repository = Testing::RoomSaveRepository(scratch.Path());
     {
-        StoreRoom room(ManagedStore(repository));
+        StoreRoom room(ManagedStore(scratch.Path()));
         auto& host = room.AddHost();
         auto& guest = room.AddGuest("guest1");
         room.StartHost();
@@ -97,8 +96,7 @@ TEST(ManagedStoreRoomTest, ALicenceBoughtAndAutomaticPurchasingReachEveryDeviceA
         ExpectMirrors(host, guest);
         EXPECT_TRUE(host.Store->BusinessGrowth()->Authority()->Capture().StockCosts.Initialized)
             << "the sale reached the ledger";
-        host.Checkpoint->RequestCheckpoint();
-        ASSERT_TRUE(room.StepUntilSaved(*repository, Testing::SlotId));
+        ASSERT_TRUE(room.SaveCheckpoint());
     }
 
     auto state = StoreCheckpointState::Load(repository.get(), codec, Testing::SlotId, Testing::HostId, true);
@@ -107,9 +105,8 @@ TEST(ManagedStoreRoomTest, ALicenceBoughtAndAutomaticPurchasingReachEveryDeviceA
                                StoreCheckpointSections::BusinessGrowth}) {
         EXPECT_TRUE(state->HasOptional(section)) << section;
     }
-    state->ValidateLayoutLinks(Construction::Shared::Testing::DefaultBuildableCatalog().get());
-    auto options = ManagedStore(repository);
-    options.Restore = *state;
+    auto options = ManagedStore(scratch.Path());
+    options.Restore = true;
     StoreRoom room(options);
     auto& host = room.AddHost();
     auto& guest = room.AddGuest("guest2");
@@ -123,27 +120,24 @@ TEST(ManagedStoreRoomTest, ALicenceBoughtAndAutomaticPurchasingReachEveryDeviceA
 
 TEST(ManagedStoreRoomTest, AStoreSavedBeforeTheManagementSectionsRestoresWithNewOnes) {
     Persistence::Testing::ScratchDirectory scratch;
-    auto codec = std::make_shared<const Persistence::Serialization::PersistenceJsonCodec>();
-    auto repository = std::make_shared<Persistence::Storage::SaveRepository>(
-        std::make_shared<Persistence::Storage::AtomicLocalSaveStore>(scratch.Path()), codec);
+    const auto codec = Testing::RoomSaveCodec();
+    const auto repository = Testing::RoomSaveRepository(scratch.Path());
     {
         StoreRoomOptions options;
         options.Balance = Testing::StoreBalanceWith({{"BusinessGrowth", false}});
-        options.Repository = repository;
+        options.SaveDirectory = scratch.Path();
         options.CheckpointSeconds = 1000.0;
         StoreRoom room(options);
-        auto& host = room.AddHost();
+        room.AddHost();
         room.StartHost();
-        host.Checkpoint->RequestCheckpoint();
-        ASSERT_TRUE(room.StepUntilSaved(*repository, Testing::SlotId));
+        ASSERT_TRUE(room.SaveCheckpoint());
     }
     auto state = StoreCheckpointState::Load(repository.get(), codec, Testing::SlotId, Testing::HostId, true);
     ASSERT_TRUE(state.has_value());
     EXPECT_FALSE(state->HasOptional(StoreCheckpointSections::BusinessGrowth));
     EXPECT_FALSE(state->HasOptional(StoreCheckpointSections::Licenses));
-    state->ValidateLayoutLinks(Construction::Shared::Testing::DefaultBuildableCatalog().get());
-    auto options = ManagedStore(repository);
-    options.Restore = *state;
+    auto options = ManagedStore(scratch.Path());
+    options.Restore = true;
     StoreRoom room(options);
     auto& host = room.AddHost();
     room.StartHost();

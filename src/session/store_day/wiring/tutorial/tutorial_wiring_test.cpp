@@ -270,9 +270,11 @@ TEST(TutorialWiringTest, HostAndGuestFollowTheStoresMilestones) {
     ASSERT_NE(hostTutorial.Authority(), nullptr);
     EXPECT_EQ(guestTutorial.Authority(), nullptr);
     ASSERT_TRUE(room.StepUntil([&] { return guestTutorial.Replica()->IsReady(); }));
-    EXPECT_EQ(guestTutorial.Replica()->Progress(), M::None);
+    // A new store starts from the packaged store's shelves, counter and stock: the next step is the pricing gun.
+    const auto start = TutorialWiring::NewStoreMilestones(room.World());
+    EXPECT_EQ(guestTutorial.Replica()->Progress(), start);
     guestTutorial.TickPresentation(0.0);
-    EXPECT_EQ(guestTutorial.Hint(), "放置一座货架");
+    EXPECT_EQ(guestTutorial.Hint(), "到杂物间拿起定价枪");
 
     bool bossCalls = true;
     guest.Store->Services().BossCallDue = [&] { return bossCalls; };
@@ -286,7 +288,7 @@ TEST(TutorialWiringTest, HostAndGuestFollowTheStoresMilestones) {
     }));
     EXPECT_EQ(hostTutorial.Authority()->Progress(), host.Store->Tutorial().Replica()->Progress());
     EXPECT_TRUE(Has(hostTutorial.Authority()->Progress(), M::PriceConfirmed | M::Opened));
-    EXPECT_FALSE(Has(hostTutorial.Authority()->Progress(), M::CheckoutBuilt)) << "the initial counter counts not";
+    EXPECT_TRUE(Has(hostTutorial.Authority()->Progress(), start)) << "the packaged store's milestones stay";
     const auto progress = host.Store->Services().TutorialMilestones();
     ASSERT_TRUE(progress.has_value());
     EXPECT_EQ(*progress, hostTutorial.Authority()->Progress());
