@@ -3,7 +3,9 @@
 #include "app/controller/zadezi_application_controller_lobby.hpp"
 #include "app/controller/zadezi_application_controller_rooms.hpp"
 #include "app/controller/zadezi_application_controller_home_coupons.hpp"
-#include "app/controller/zadezi_application_controller_services.hpp"
+#include "app/controller/zadezi_application_controller_analytics.hpp"
+#include "app/controller/zadezi_application_controller_gifts.hpp"
+#include "app/controller/zadezi_application_controller_leaderboards.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -104,6 +106,34 @@ void ZadEziApplicationController::DisposeResource(const std::function<void()>& d
         Log(std::string("[ZadEziLobby] a resource failed to close: ") + failure.what());
     } catch (...) {
         Log("[ZadEziLobby] a resource failed to close");
+    }
+}
+
+void ZadEziApplicationController::InitializeServices() {
+    _analytics = std::make_unique<ZadEziControllerAnalytics>(*this);
+    _leaderboards = std::make_unique<ZadEziControllerLeaderboards>(*this);
+    _gifts = std::make_unique<ZadEziControllerGifts>(*this);
+    _operations.ShowLeaderboards = [this] { ShowLeaderboards(); };
+    _operations.CloseLeaderboards = [this] { CloseLeaderboards(); };
+    _operations.ForgetAccountState = [this, forget = std::move(_operations.ForgetAccountState)] {
+        if (forget) forget();
+        UnbindAccountGiftView();
+        ResetLeaderboardSubmission();
+    };
+}
+
+void ZadEziApplicationController::DisposeServices() {
+    UnbindAccountGiftView();
+    _analytics->Dispose();
+    DisposeResource([this] { CloseLeaderboards(); });
+    DisposeResource([this] { _leaderboards->DisposeSubmission(); });
+}
+
+void ZadEziApplicationController::ServiceTip(const std::string& text) {
+    if (_options.NotifyTip) {
+        _options.NotifyTip(text);
+    } else {
+        ShowTip(text);
     }
 }
 

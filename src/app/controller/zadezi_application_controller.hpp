@@ -126,6 +126,9 @@ struct ZadEziLobbyOperations {
 };
 
 class ZadEziHomeCoupons;
+class ZadEziControllerAnalytics;
+class ZadEziControllerLeaderboards;
+class ZadEziControllerGifts;
 
 // What the bootstrap gives the controller.
 struct ZadEziApplicationControllerOptions {
@@ -283,10 +286,9 @@ public:
     // The home rewarded video is busy, or a verified home advert ticket is pending.
     bool LobbyAdBusy() const;
 
-    // Analytics (zadezi_application_controller_services.cpp), leaderboards and gift codes
-    // (zadezi_application_controller_leaderboards.cpp). What that work reads of the room side and the UI root;
-    // set before the first frame.
-    ZadEziServiceSources& ServiceSources() noexcept;
+    // Analytics (zadezi_application_controller_analytics.hpp), leaderboards (_leaderboards.hpp) and gift codes
+    // (_gifts.hpp). What that work reads of the room side and the UI root; set before the first frame.
+    ZadEziServiceSources& ServiceSources() noexcept { return _serviceSources; }
     // Every frame with the unscaled frame time: the advert gap telemetry (made on the first call), the store-day
     // sessions' analytics presence, the play time (while gameplay is presented in a Ready room and the
     // application is not paused, at most 1 s a frame, sent every 60 s), then Pump(8). Nothing once disposed.
@@ -467,16 +469,16 @@ private:
     // Hands the personal account to the room composition and prepares it for this runtime generation.
     void BindPersonalAccount();
     friend class ZadEziControllerStores;
+    friend class ZadEziControllerAnalytics;
+    friend class ZadEziControllerLeaderboards;
+    friend class ZadEziControllerGifts;
     class LobbyPorts;
     class RoomFlow;
-    struct ServiceState;
+    // Makes the analytics, leaderboards and gift codes and plugs them into the operations; disposes them.
     void InitializeServices();
     void DisposeServices();
-    void ServiceFields(Analytics::AnalyticsFields& fields, const App::Runtime::ZadEziLobbySnapshot* snapshot) const;
-    Foundation::Threading::Task<void> RedeemAccountGiftAsync(std::string code);
     // The UI root's tip queue, else the lobby view's transient line.
     void ServiceTip(const std::string& text);
-    const Leaderboards::BetaLeaderboardConfiguration* LeaderboardConfiguration() const;
     void WireView();
     void UnwireView();
     void Log(const std::string& message) const;
@@ -552,8 +554,12 @@ private:
     // The invitations and the room browser over the controller (zadezi_application_controller_lobby.cpp);
     // last, so that they go first.
     std::unique_ptr<LobbyPorts> _lobby;
-    // Analytics, leaderboards and gifts (zadezi_application_controller_services.hpp).
-    std::unique_ptr<ServiceState> _services;
+    // What the analytics, leaderboards and gift codes read of the room side and the UI root, and those three
+    // (zadezi_application_controller_analytics.hpp, _leaderboards.hpp, _gifts.hpp).
+    ZadEziServiceSources _serviceSources;
+    std::unique_ptr<ZadEziControllerAnalytics> _analytics;
+    std::unique_ptr<ZadEziControllerLeaderboards> _leaderboards;
+    std::unique_ptr<ZadEziControllerGifts> _gifts;
     // The home coupons (zadezi_application_controller_home_coupons.cpp).
     std::unique_ptr<ZadEziHomeCoupons> _homeCoupons;
     // The store choice; after the rooms, whose store page it shares.

@@ -1,12 +1,12 @@
-// The controller's leaderboards (the panel, its page loader, the score submission) and the gift codes of the
-// settings panel in the lobby.
+#include "app/controller/zadezi_application_controller_leaderboards.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
+#include <vector>
 
-#include "app/controller/zadezi_application_controller_services.hpp"
+#include "app/controller/zadezi_application_controller.hpp"
 
 namespace Quorvane::Pellowick::App::Controller {
 
@@ -16,90 +16,99 @@ using Leaderboards::LeaderboardPage;
 
 namespace {
 
-constexpr double BoardsGiftTickSeconds = 0.5;
-
 std::int64_t BoardsSystemUtc() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
+std::int64_t BoardsUtc(const ZadEziServiceSources& sources) {
+    return sources.UtcNow ? sources.UtcNow() : BoardsSystemUtc();
+}
+
 }  // namespace
 
-// ---- leaderboards ----
+ZadEziControllerLeaderboards::ZadEziControllerLeaderboards(ZadEziApplicationController& controller)
+    : _controller(controller),
+      _submission([&controller] { return BoardsUtc(controller.ServiceSources()); },
+                  [&controller](const std::string& message) { controller.Log("[Leaderboard] " + message); },
+                  controller.Settings().ScoreSubmissionClock) {}
 
-void ZadEziApplicationController::ServiceTip(const std::string& text) {
-    if (_options.NotifyTip) {
-        _options.NotifyTip(text);
-    } else {
-        ShowTip(text);
-    }
+const Leaderboards::BetaLeaderboardConfiguration* ZadEziControllerLeaderboards::Configuration() const {
+    const auto* settings = _controller.Settings().ClientSettings;
+    return settings != nullptr ? &settings->Leaderboard : nullptr;
 }
 
-const Leaderboards::BetaLeaderboardConfiguration* ZadEziApplicationController::LeaderboardConfiguration() const {
-    return _options.ClientSettings != nullptr ? &_options.ClientSettings->Leaderboard : nullptr;
-}
-
-void ZadEziApplicationController::PauseLeaderboards(bool paused) { _services->ScoreSubmission.SetPaused(paused); }
-
-std::string ZadEziApplicationController::LeaderboardNotice() const {
-    const auto* configuration = LeaderboardConfiguration();
+std::string ZadEziControllerLeaderboards::Notice() const {
+    const auto* configuration = Configuration();
     if (configuration == nullptr) return {};
-    const auto& sources = _services->Sources;
+    const auto& sources = _controller.ServiceSources();
     const auto* snapshot = sources.LobbySnapshot ? sources.LobbySnapshot() : nullptr;
     const Slots::StoreSlotSelection* store = nullptr;
-    if (RuntimeHandleExists() && snapshot != nullptr && snapshot->Role() == ZadEziLobbyRole::Host &&
+    if (_controller.RuntimeHandleExists() && snapshot != nullptr && snapshot->Role() == ZadEziLobbyRole::Host &&
         sources.SelectedStore) {
         store = sources.SelectedStore();
     }
-    return configuration->Notice(store, sources.UtcNow ? sources.UtcNow() : BoardsSystemUtc());
+    return configuration->Notice(store, BoardsUtc(sources));
 }
 
-bool ZadEziApplicationController::EnsureLeaderboards() {
-    const auto* configuration = LeaderboardConfiguration();
-    if (_disposed || !SupportsLeaderboards() || configuration == nullptr || !configuration->IsAvailable()) return false;
-    auto& state = *_services;
-    if (!state.Leaderboards) {
+bool ZadEziControllerLeaderboards::Ensure() {
+    const auto* configuration = Configuration();
+    if (_controller.IsDisposed() || !_controller.SupportsLeaderboards() || configuration == nullptr ||
+        !configuration->IsAvailable()) {
+        return false;
+    }
+    if (!_service) {
         try {
-            state.Leaderboards =
-                std::shared_ptr<Leaderboards::IGameLeaderboardService>(_online->CreateLeaderboards()());
+            _service = std::shared_ptr<Leaderboards::IGameLeaderboardService>(_controller.Online().CreateLeaderboards()());
         } catch (const std::exception& failure) {
-            Log(std::string("[Leaderboard] the leaderboard service could not be made: ") + failure.what());
+            _controller.Log(std::string("[Leaderboard] the leaderboard service could not be made: ") + failure.what());
         }
     }
-    return static_cast<bool>(state.Leaderboards);
+    return static_cast<bool>(_service);
 }
 
-void ZadEziApplicationController::ShowLeaderboards() {
-    if (!_accountReady || !NetworkAvailable()) {
-        ServiceTip(LeaderboardNeedsNetworkText);
+void ZadEziControllerLeaderboards::Show() {
+    if (!_controller.AccountReady() || !_controller.NetworkAvailable()) {
+        _controller.ServiceTip(ZadEziApplicationController::LeaderboardNeedsNetworkText);
         return;
     }
-    const auto& show = _services->Sources.ShowLeaderboardPanel;
-    if (!SupportsLeaderboards() || !CanPresent() || IsTransitionInProgress() || !show) return;
-    const auto alive = _alive;
+    const auto& show = _controller.ServiceSources().ShowLeaderboardPanel;
+    if (!_controller.SupportsLeaderboards() || !_controller.CanPresent() || _controller.IsTransitionInProgress() ||
+        !show) {
+        return;
+    }
+    const auto alive = _controller._alive;
     show(
         [this, alive](bool total, bool friends, std::optional<std::string> nextPage,
                       std::optional<std::string> period, Foundation::Threading::CancellationToken cancellation) {
-            if (!*alive) return Foundation::Threading::FromResult(LeaderboardPage::Failed(SessionSwitchingText));
-            return LoadLeaderboardAsync(total, friends, std::move(nextPage), std::move(period), cancellation);
+            if (!*alive) {
+                return Foundation::Threading::FromResult(
+                    LeaderboardPage::Failed(ZadEziApplicationController::SessionSwitchingText));
+            }
+            return LoadAsync(total, friends, std::move(nextPage), std::move(period), cancellation);
         },
-        [this, alive] { return *alive ? LeaderboardNotice() : std::string(); });
+        [this, alive] { return *alive ? Notice() : std::string(); });
 }
 
-Task<LeaderboardPage> ZadEziApplicationController::LoadLeaderboardAsync(
-    bool total, bool friends, std::optional<std::string> nextPage, std::optional<std::string> period,
-    Foundation::Threading::CancellationToken cancellation) {
-    if (!_accountReady || !NetworkAvailable()) co_return LeaderboardPage::Failed(LeaderboardNeedsNetworkText);
-    if (_disposed || _closing || IsTransitionInProgress()) co_return LeaderboardPage::Failed(SessionSwitchingText);
-    const auto* configuration = LeaderboardConfiguration();
-    if (!SupportsLeaderboards() || configuration == nullptr || !configuration->IsAvailable() || !EnsureLeaderboards()) {
-        co_return LeaderboardPage::Failed(LeaderboardUnavailableText);
+Task<LeaderboardPage> ZadEziControllerLeaderboards::LoadAsync(bool total, bool friends,
+                                                              std::optional<std::string> nextPage,
+                                                              std::optional<std::string> period,
+                                                              Foundation::Threading::CancellationToken cancellation) {
+    if (!_controller.AccountReady() || !_controller.NetworkAvailable()) {
+        co_return LeaderboardPage::Failed(ZadEziApplicationController::LeaderboardNeedsNetworkText);
+    }
+    if (_controller.IsDisposed() || _controller.IsClosing() || _controller.IsTransitionInProgress()) {
+        co_return LeaderboardPage::Failed(ZadEziApplicationController::SessionSwitchingText);
+    }
+    const auto* configuration = Configuration();
+    if (!_controller.SupportsLeaderboards() || configuration == nullptr || !configuration->IsAvailable() || !Ensure()) {
+        co_return LeaderboardPage::Failed(ZadEziApplicationController::LeaderboardUnavailableText);
     }
     // Everything the load needs is held here: the controller may be gone before it ends.
     const Leaderboards::BetaLeaderboardConfiguration season = *configuration;
-    const auto service = _services->Leaderboards;
-    const bool allowLogin = !RuntimeHandleExists();
-    auto linked = Foundation::Threading::CancellationTokenSource::CreateLinked({cancellation, _lifetime.Token()});
+    const auto service = _service;
+    const bool allowLogin = !_controller.RuntimeHandleExists();
+    auto linked = Foundation::Threading::CancellationTokenSource::CreateLinked({cancellation, _controller.Lifetime()});
     const auto token = linked.Token();
     const Leaderboards::BetaLeaderboardConfiguration::PageLoader loader =
         [service, token, friends, nextPage, period, allowLogin](const std::string& boardId) {
@@ -108,10 +117,64 @@ Task<LeaderboardPage> ZadEziApplicationController::LoadLeaderboardAsync(
     co_return co_await season.LoadAsync(total, loader);
 }
 
+void ZadEziControllerLeaderboards::TickSubmission() {
+    const bool network = _controller.NetworkAvailable();
+    _submission.SetNetworkAvailable(network);
+    const auto& sources = _controller.ServiceSources();
+    const auto* snapshot = sources.LobbySnapshot ? sources.LobbySnapshot() : nullptr;
+    const std::string owner = snapshot && snapshot->Account() ? snapshot->Account()->OpenId() : std::string();
+    const auto runtime = sources.RuntimeFacts ? sources.RuntimeFacts() : std::nullopt;
+    const auto* configuration = Configuration();
+    const auto* store = sources.SelectedStore ? sources.SelectedStore() : nullptr;
+    const std::int64_t now = BoardsUtc(sources);
+    const bool allowed = _controller.SupportsLeaderboards() && !_controller.IsClosing() &&
+                         !_controller.IsTransitionInProgress() && _controller.AccountReady() && snapshot != nullptr &&
+                         snapshot->Role() == ZadEziLobbyRole::Host && runtime && runtime->RouterReady &&
+                         configuration != nullptr && configuration->CanSubmit(store, owner, now);
+    if (!allowed) {
+        _submission.Reset();
+        return;
+    }
+    if (!network) return;
+    const auto sessions =
+        sources.StoreDaySessions ? sources.StoreDaySessions() : std::vector<IZadEziStoreDaySession*>{};
+    const auto first = std::find_if(sessions.begin(), sessions.end(), [](auto* session) { return session != nullptr; });
+    if (first == sessions.end()) return;
+    const auto revenue = (*first)->Revenue();
+    if (!revenue || revenue->LastDay == 0 || !Ensure()) return;
+    _submission.Tick(configuration, store, owner, true, network, _service.get(), revenue->LastDay,
+                     revenue->BestDayCents, revenue->TotalCents);
+}
+
+void ZadEziControllerLeaderboards::ResetSubmission() {
+    if (_controller.IsDisposed()) {
+        _submission.Dispose();
+    } else {
+        _submission.Reset();
+    }
+}
+
+void ZadEziControllerLeaderboards::Close() {
+    if (const auto& close = _controller.ServiceSources().CloseLeaderboardPanel) close();
+    if (auto service = std::exchange(_service, nullptr)) service->Dispose();
+}
+
+// ---- the controller's leaderboard operations ----
+
+void ZadEziApplicationController::PauseLeaderboards(bool paused) { _leaderboards->Pause(paused); }
+std::string ZadEziApplicationController::LeaderboardNotice() const { return _leaderboards->Notice(); }
+bool ZadEziApplicationController::EnsureLeaderboards() { return _leaderboards->Ensure(); }
+void ZadEziApplicationController::ShowLeaderboards() { _leaderboards->Show(); }
+
+Task<LeaderboardPage> ZadEziApplicationController::LoadLeaderboardAsync(
+    bool total, bool friends, std::optional<std::string> nextPage, std::optional<std::string> period,
+    Foundation::Threading::CancellationToken cancellation) {
+    return _leaderboards->LoadAsync(total, friends, std::move(nextPage), std::move(period), std::move(cancellation));
+}
+
 void ZadEziApplicationController::TickLeaderboards(double frameSeconds) {
     if (_disposed) return;
-    auto& state = *_services;
-    const auto& sources = state.Sources;
+    const auto& sources = _serviceSources;
     if (sources.TickSinglePlayerStart) sources.TickSinglePlayerStart();
     if (sources.TickStoreCloud) {
         sources.TickStoreCloud();
@@ -125,121 +188,18 @@ void ZadEziApplicationController::TickLeaderboards(double frameSeconds) {
     }
     if (sources.TickLobbyCoupons) sources.TickLobbyCoupons();
     if (_disposed) return;
-    const bool network = NetworkAvailable();
-    state.ScoreSubmission.SetNetworkAvailable(network);
-    const auto* snapshot = sources.LobbySnapshot ? sources.LobbySnapshot() : nullptr;
-    const std::string owner = snapshot && snapshot->Account() ? snapshot->Account()->OpenId() : std::string();
-    const auto runtime = sources.RuntimeFacts ? sources.RuntimeFacts() : std::nullopt;
-    const auto* configuration = LeaderboardConfiguration();
-    const auto* store = sources.SelectedStore ? sources.SelectedStore() : nullptr;
-    const std::int64_t now = sources.UtcNow ? sources.UtcNow() : BoardsSystemUtc();
-    const bool allowed = SupportsLeaderboards() && !_closing && !IsTransitionInProgress() && _accountReady &&
-                         snapshot != nullptr && snapshot->Role() == ZadEziLobbyRole::Host && runtime &&
-                         runtime->RouterReady && configuration != nullptr &&
-                         configuration->CanSubmit(store, owner, now);
-    if (!allowed) {
-        state.ScoreSubmission.Reset();
-        return;
-    }
-    if (!network) return;
-    const auto sessions =
-        sources.StoreDaySessions ? sources.StoreDaySessions() : std::vector<IZadEziStoreDaySession*>{};
-    const auto first = std::find_if(sessions.begin(), sessions.end(), [](auto* session) { return session != nullptr; });
-    if (first == sessions.end()) return;
-    const auto revenue = (*first)->Revenue();
-    if (!revenue || revenue->LastDay == 0 || !EnsureLeaderboards()) return;
-    state.ScoreSubmission.Tick(configuration, store, owner, true, network, state.Leaderboards.get(), revenue->LastDay,
-                               revenue->BestDayCents, revenue->TotalCents);
+    _leaderboards->TickSubmission();
 }
 
-void ZadEziApplicationController::ResetLeaderboardSubmission() {
-    if (_disposed) {
-        _services->ScoreSubmission.Dispose();
-    } else {
-        _services->ScoreSubmission.Reset();
-    }
-}
-
-void ZadEziApplicationController::CloseLeaderboards() {
-    auto& state = *_services;
-    if (state.Sources.CloseLeaderboardPanel) state.Sources.CloseLeaderboardPanel();
-    if (auto service = std::exchange(state.Leaderboards, nullptr)) service->Dispose();
-}
+void ZadEziApplicationController::ResetLeaderboardSubmission() { _leaderboards->ResetSubmission(); }
+void ZadEziApplicationController::CloseLeaderboards() { _leaderboards->Close(); }
 
 Leaderboards::IGameLeaderboardService* ZadEziApplicationController::LeaderboardService() const noexcept {
-    return _services->Leaderboards.get();
+    return _leaderboards->Service();
 }
 
 const Leaderboards::LeaderboardSubmission& ZadEziApplicationController::ScoreSubmission() const noexcept {
-    return _services->ScoreSubmission;
-}
-
-// ---- gift codes ----
-
-bool ZadEziApplicationController::GiftLobbyActive() const {
-    const auto& sources = _services->Sources;
-    if (_disposed || _closing || _loggingOut || IsTransitionInProgress()) return false;
-    if (sources.GameplayLoadStarted && sources.GameplayLoadStarted()) return false;
-    if (sources.GameplayPresentationActive && sources.GameplayPresentationActive()) return false;
-    return _personalAccount != nullptr && !_personalAccount->InRoom();
-}
-
-void ZadEziApplicationController::TickAccountGifts() {
-    auto& state = *_services;
-    const double now = _options.RealTime();
-    if (now < state.GiftTickAt) return;
-    state.GiftTickAt = now + BoardsGiftTickSeconds;
-    auto* gifts = _personalAccount ? _personalAccount->Gifts() : nullptr;
-    if (gifts != nullptr) {
-        try {
-            gifts->ProcessLobbyRewards();
-        } catch (const std::exception& failure) {
-            Log(std::string("[ZadEziAccount] gift rewards failed: ") + failure.what());
-        }
-    }
-    if (!GiftLobbyActive()) {
-        UnbindAccountGiftView();
-        return;
-    }
-    // Only the panel the UI root holds now is touched: a closed one may be gone.
-    auto* panel = state.Sources.SettingsPanel ? state.Sources.SettingsPanel() : nullptr;
-    if (panel != state.GiftView) {
-        UnbindAccountGiftView();
-        if (panel != nullptr) {
-            state.GiftView = panel;
-            state.GiftSubscription =
-                panel->GiftRequested().Subscribe([this](const std::string& code) { RedeemAccountGift(code); });
-        }
-    }
-    if (panel != nullptr && gifts != nullptr) panel->PresentLobbyGifts(*gifts);
-}
-
-void ZadEziApplicationController::UnbindAccountGiftView() {
-    _services->GiftSubscription.Reset();
-    _services->GiftView = nullptr;
-}
-
-void ZadEziApplicationController::RedeemAccountGift(const std::string& code) {
-    if (!NetworkAvailable()) {
-        ServiceTip(GiftNeedsNetworkText);
-        return;
-    }
-    auto* gifts = _personalAccount ? _personalAccount->Gifts() : nullptr;
-    if (gifts == nullptr || !GiftLobbyActive()) return;
-    (void)RedeemAccountGiftAsync(code);  // the gift service shows the outcome in the gift area
-}
-
-Task<void> ZadEziApplicationController::RedeemAccountGiftAsync(std::string code) {
-    const auto alive = _alive;
-    std::string failure;
-    try {
-        co_await _personalAccount->Gifts()->RedeemAsync(std::move(code));
-    } catch (const std::exception& error) {
-        failure = error.what();
-    } catch (...) {
-        failure = "unknown";
-    }
-    if (!failure.empty() && *alive) Log("[ZadEziAccount] gift redemption failed: " + failure);
+    return _leaderboards->Submission();
 }
 
 }  // namespace Quorvane::Pellowick::App::Controller
