@@ -19,6 +19,7 @@
 #include "engine/core/scene.hpp"
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/scene/checkout_world_presentation.hpp"
+#include "session/store_day/spine/store_day_services.hpp"
 
 namespace Quorvane::Pellowick::Ui {
 class InGameUiRoot;
@@ -31,14 +32,6 @@ class PlayerFeatureRoot;
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class StoreDayRuntimeSession;
-
-// What the business tree gives a counter on this device; none while the tree is not replicated or has no rules.
-struct CheckoutBusinessEffects {
-    bool AutomaticCardAmount = false;  // the card amount is entered for the cashier
-    bool AutomaticCashChange = false;  // the change is counted for the cashier
-    std::int32_t CheckoutSlots = 8;    // 8, or 12 with the expanded counter
-    bool ContinuousCheckout = false;
-};
 
 class StoreDayCheckoutStations final {
 public:

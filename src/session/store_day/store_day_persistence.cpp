@@ -4,7 +4,6 @@
 #include <set>
 
 #include "core/foundation/errors.hpp"
-#include "core/json/reader.hpp"
 #include "features/inventory/server/inventory_authority_runtime.hpp"
 #include "features/orders/shared/orders_json.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
@@ -14,12 +13,12 @@
 #include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
+#include "session/store_day/wiring/tutorial/tutorial_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 using Foundation::ArgumentNullError;
 using Foundation::InvalidOperationError;
-using S = StoreCheckpointSections;
 
 namespace {
 
@@ -42,20 +41,6 @@ public:
         x = y = z = 0.0f;
         return false;
     }
-};
-
-enum TutorialMilestone : std::uint32_t {
-    ShelfBuilt = 1,
-    CheckoutBuilt = 2,
-    Ordered = 4,
-    Stocked = 8,
-    GunPickedUp = 16,
-    PriceConfirmed = 32,
-    Opened = 64,
-    CustomerReady = 128,
-    FirstCheckout = 256,
-    BoxDisposed = 512,
-    AllMilestones = 1023,
 };
 
 }  // namespace
@@ -131,54 +116,7 @@ void StoreDayRuntimeSession::DisableSavingAfterFailedRestore() {
 // ---- restore ------------------------------------------------------------------------------------------------------
 
 std::uint32_t StoreDayRuntimeSession::MigrateTutorial(const StoreCheckpointState& checkpoint) {
-    if (const auto* tutorial = checkpoint.FindOptional(S::Tutorial)) {
-        const auto read = Json::Read(tutorial->Payload);
-        const Json::Value* milestones = read.Ok() && read.Root->IsObject() ? read.Root->Find("Milestones") : nullptr;
-        const auto value = milestones != nullptr ? milestones->AsInteger<std::int64_t>() : std::nullopt;
-        if (!value || *value < 0 || *value > AllMilestones) {
-            throw Foundation::ArgumentError("Invalid tutorial milestones.", "checkpoint");
-        }
-        return static_cast<std::uint32_t>(*value);
-    }
-    const auto& day = checkpoint.Day;
-    if (checkpoint.Customers.Sales.Transactions > 0 || (day.Revenue && day.Revenue->TotalCents > 0) ||
-        (day.LastSettlement && day.LastSettlement->PaidCustomers > 0)) {
-        return FirstCheckout;
-    }
-    std::uint32_t milestones = 0;
-    const auto& inventory = checkpoint.Inventory;
-    if (!inventory.Shelves.empty()) {
-        milestones |= ShelfBuilt;
-    }
-    for (const auto& station : checkpoint.Customers.Stations.Stations) {
-        if (station.StationId != ShoppingWorld::InitialCheckoutId) {
-            milestones |= CheckoutBuilt;
-        }
-    }
-    if (checkpoint.Orders.NextOrderNumber > 1 || !inventory.Boxes.empty()) {
-        milestones |= Ordered;
-    }
-    for (const auto& shelf : inventory.Shelves) {
-        for (const auto& lane : shelf.Lanes) {
-            if (!lane.ProductId.empty()) {
-                milestones |= Stocked | Ordered;
-            }
-        }
-    }
-    for (const auto& price : checkpoint.Economy.Prices) {
-        if (price.Revision != 0) {
-            milestones |= GunPickedUp | PriceConfirmed;
-        }
-    }
-    if (day.DayNumber > 1 || day.PublishedPhase != Features::StoreDay::Shared::StoreDayPhase::Preparation) {
-        milestones |= Opened;
-    }
-    for (const auto& customer : checkpoint.Customers.Customers) {
-        if (customer.State.Phase == Features::Customers::Shared::CustomerActivityPhase::WaitingForCheckout) {
-            milestones |= CustomerReady;
-        }
-    }
-    return milestones;
+    return TutorialWiring::MigrateMilestones(checkpoint);
 }
 
 void StoreDayRuntimeSession::ValidateSavedState(const StoreCheckpointState* checkpoint) {

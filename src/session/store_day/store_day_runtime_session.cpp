@@ -82,6 +82,11 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
                         _rules.EmployeeRules.has_value(), _rules.WardrobeRows.has_value()});
     _shoppingWorld = std::make_shared<ShoppingWorld>(*this);
     _checkoutStations = std::make_unique<StoreDayCheckoutStations>(*this);
+    // The counters answer through the services: the business tree gives their effects, the employees list them.
+    _checkoutStations->SetBusinessEffects([this]() -> std::optional<CheckoutBusinessEffects> {
+        return _services.CheckoutEffects ? _services.CheckoutEffects() : std::nullopt;
+    });
+    _services.CheckoutStationsRevision = [this] { return _checkoutStations->Revision(); };
     _opening = std::make_shared<StoreDayOpeningContext>(*this);
     _settlement = std::make_unique<StoreDaySettlement>(*this);
     _demand = std::make_shared<InventoryDemandSource>(_inventory, _products);
@@ -193,7 +198,7 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     _welfarePanel = welfare.get();
     auto posters = std::make_unique<PromotionPosterWiring>(*this);
     _promotionPosters = posters.get();
-    auto clawCoupons = std::make_unique<ClawCouponWiring>(*this);
+    auto clawCoupons = std::make_unique<ClawCouponWiring>(*this, *_claw);
     _clawCoupons = clawCoupons.get();
     AddWiring(std::move(welfare));
     AddWiring(std::move(posters));
@@ -204,7 +209,7 @@ StoreDayRuntimeSession::StoreDayRuntimeSession(std::shared_ptr<CustomerBalanceCa
     auto gifts = std::make_unique<GiftsWiring>(*this);
     _gifts = gifts.get();
     AddWiring(std::move(gifts));
-    _social = &SocialWiring::AddTo(*this);
+    _social = &SocialWiring::AddTo(*this, [this](std::unique_ptr<Wiring> wiring) { AddWiring(std::move(wiring)); });
 }
 
 StoreDayRuntimeSession::~StoreDayRuntimeSession() = default;

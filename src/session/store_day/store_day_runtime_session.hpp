@@ -20,11 +20,11 @@
 // adds to the host's module list. Main thread only.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,12 +43,12 @@
 #include "core/server/entry/authority_server_entry.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/core/scene.hpp"
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/client/checkout_station_replica.hpp"
 #include "features/checkout/scene/checkout_world_presentation.hpp"
 #include "features/customers/client/customer_entity_replica.hpp"
-#include "engine/core/object_ref.hpp"
 #include "features/customers/day/customer_day_runtime_module.hpp"
 #include "features/customers/scene/customer_presentation_scene_root.hpp"
 #include "features/customers/server/customer_entities_save_records.hpp"
@@ -68,6 +68,7 @@
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/day/store_day_opening.hpp"
 #include "session/store_day/day/store_day_settlement.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_feature_wiring.hpp"
 #include "session/store_day/spine/store_day_features.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
@@ -76,17 +77,6 @@
 #include "session/store_day/world/shopping_world.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
-
-// The rule rows a store may be given besides its balance row; an absent one switches its feature off.
-struct StoreDayRules {
-    std::optional<std::vector<DataTables::EmployeeRuleData>> EmployeeRules;
-    std::optional<std::vector<DataTables::ProductLicenseData>> LicenceRules;
-    // The progression curve the licences' store level follows; required beside LicenceRules.
-    std::optional<DataTables::StoreProgressionData> Progression;
-    std::shared_ptr<const Features::Customers::Server::RandomEventRules> RandomEvents;
-    std::optional<DataTables::CleaningRuleData> CleaningRules;
-    std::optional<std::vector<DataTables::WardrobeItemData>> WardrobeRows;
-};
 
 class SocialWiring;
 class CustomerMotionWiring;
@@ -120,21 +110,9 @@ class WelfarePanelWiring;
 class PromotionPosterWiring;
 class ClawCouponWiring;
 
-class StoreDayRuntimeSession final {
+class StoreDayRuntimeSession final : public StoreDayContext {
 public:
-    using CustomerBalanceCatalog = Features::Customers::Shared::CustomerBalanceCatalog;
-    using ProductCatalog = Features::Inventory::Shared::ProductCatalog;
-    using InventorySession = Session::Inventory::InventoryRuntimeSession;
-    using EconomySession = Session::Economy::EconomyRuntimeSession;
-    using CustomerDayModule = Features::Customers::Server::CustomerDayRuntimeModule;
-    using Server = Pellowick::Server::Entry::AuthorityServerEntry;
-    using SessionRouter = Networking::Multiplayer::MultiplayerSessionRouter;
-    using Plan = Pellowick::Server::Commands::AuthorityCommandPlan;
     using Wiring = IStoreDayFeatureWiring;
-    // A facility's standing point and facing, for a facility id and service index.
-    using StandingPose = std::optional<std::pair<Engine::Vec3, Engine::Vec3>>;
-    using StandingPoseLookup = std::function<StandingPose(std::string_view facilityId, std::int32_t index)>;
-    using FacilityPredicate = std::function<bool(std::string_view facilityId)>;
 
     static constexpr std::string_view OrdersPlacedSound = "orders.placed";
     static constexpr std::string_view OrdersDeliveredSound = "orders.delivered";
@@ -153,17 +131,17 @@ public:
     // has one wiring.".
     void AddWiring(std::unique_ptr<Wiring> wiring);
     // The feature runs: its switch is on and it has a wiring.
-    bool IsRunning(StoreDayFeature feature) const;
-    const StoreDayFeatureSet& FeatureSet() const noexcept { return _features; }
+    bool IsRunning(StoreDayFeature feature) const override;
+    const StoreDayFeatureSet& FeatureSet() const noexcept override { return _features; }
 
     // ArgumentNullError naming "economySession".
     void ConfigureEconomy(std::shared_ptr<EconomySession> economySession);
     // ArgumentNullError naming "standingPose", "authority", then "replica".
     void ConfigureFacilityAvailability(FacilityPredicate authority, FacilityPredicate replica,
-                                       StandingPoseLookup standingPose);
+                                       StandingPoseLookup standingPose) override;
     // ArgumentNullError naming "openedExpansionCount", then "equipmentElectricity".
     void ConfigureOperatingFacilities(std::function<std::int32_t()> openedExpansionCount,
-                                      std::function<std::int64_t()> equipmentElectricity);
+                                      std::function<std::int64_t()> equipmentElectricity) override;
 
     // Host. ArgumentNullError naming "server"; ArgumentError "Restore the business day, customer behaviors, and
     // paid orders together."; InvalidOperationError "Store day authority is already configured." and
@@ -192,14 +170,15 @@ public:
     // root's own errors pass through, nothing bound. Unbound by UnbindScene.
     void BindCustomerPresentation(Features::Customers::Client::CustomerPresentationSceneRoot& root,
                                   Features::Customers::Client::ICustomerScenePlayer& player);
-    Features::Customers::Client::CustomerPresentationSceneRoot* CustomerPresentation() const {
+    Features::Customers::Client::CustomerPresentationSceneRoot* CustomerPresentation() const override {
         return _customerPresentation.Get();
     }
     // Counters (StoreDayCheckoutStations): BindCustomerPresentation registers every counter of the scene; the
     // construction session registers a placed one. Released by UnbindScene.
     void RegisterCheckoutStation(Features::Customers::Client::CheckoutStationTestController* station);
     void UnregisterCheckoutStation(Features::Customers::Client::CheckoutStationTestController* station);
-    bool IsCheckoutStationBound(const Features::Customers::Client::CheckoutStationTestController* station) const;
+    bool IsCheckoutStationBound(
+        const Features::Customers::Client::CheckoutStationTestController* station) const override;
     StoreDayCheckoutStations& CheckoutStations() const noexcept { return *_checkoutStations; }
     // Host, while construction plans a counter buildable (the station id is the building's instance id): a new
     // free station; the station displaced and kept (a move) or removed (a sale), its queue sent to the other
@@ -223,7 +202,7 @@ public:
     // restore failed disables saving instead. The module outlives the session's use of it (until Dispose).
     void ConfigureStoreCheckpoint(StoreCheckpointModule& module);
     // Host, once the checkpoint is configured: asks the module for a checkpoint at its next opportunity; else empty.
-    const std::function<void()>& RewardedAdsCheckpoint() const noexcept { return _requestAdCheckpoint; }
+    const std::function<void()>& RewardedAdsCheckpoint() const noexcept override { return _requestAdCheckpoint; }
     // A store checkpoint that could not be written: logged ("[Store] Checkpoint failed: " and the reason) and shown
     // to the player as an error tip (CheckpointFailedTip and the reason) while a scene is bound; off the main thread
     // only logged. Play goes on.
@@ -251,58 +230,64 @@ public:
     static std::uint32_t MigrateTutorial(const StoreCheckpointState& checkpoint);
 
     // The client runtime and router exist and the local player is the pinned authority player.
-    bool IsLocalAuthority() const;
+    bool IsLocalAuthority() const override;
     // Management checks. Host: the room-player authority's right (the host, or a seller not kicked); false on a
     // guest. Every device: the local player's selling right as the room-player replica has it, false while the
     // store-day client is not ready or without a router. The notice: an accepted plan with events gains the room's
     // notice naming the actor; any other plan comes back unchanged.
-    bool CanManageStoreAuthority(std::string_view playerId) const;
+    bool CanManageStoreAuthority(std::string_view playerId) const override;
     bool CanSellBuildingsAuthority(std::string_view playerId) const { return CanManageStoreAuthority(playerId); }
-    bool CanLocalSellBuildings() const;
+    bool CanLocalSellBuildings() const override;
     Pellowick::Server::Commands::AuthorityCommandPlan WithManagementNotice(
         const Pellowick::Server::Commands::AuthorityCommandPlan& plan, std::string_view actor,
-        std::string_view operation) const;
+        std::string_view operation) const override;
     // Host: the order sounds of a published commit.
     void HandleAuthorityAudio(const Networking::Protocol::CommitMessage& commit);
     // A local positional sound, within 12 m of the bound scene's local player (its player root's), played through the
     // scene's UI root's audio, else the application's; nothing before the client is ready or without either.
-    void PlayWorldFeedback(std::string_view soundId, float x, float y, float z, float volume);
+    void PlayWorldFeedback(std::string_view soundId, float x, float y, float z, float volume) override;
     void SetLogger(std::shared_ptr<Engine::Logger> logger) { _logger = std::move(logger); }
-    void LogWarning(std::string_view message) const;
-    void LogInfo(std::string_view message) const;
+    void LogWarning(std::string_view message) const override;
+    void LogInfo(std::string_view message) const override;
 
     // The parts of the store.
-    const std::shared_ptr<CustomerDayModule>& Customers() const noexcept { return _customers; }
-    const std::shared_ptr<Features::StoreDay::Client::StoreDayReplica>& Replica() const noexcept { return _replica; }
-    const std::shared_ptr<Features::Customers::Client::CustomerEntityReplica>& CustomerReplica() const noexcept {
+    const std::shared_ptr<CustomerDayModule>& Customers() const noexcept override { return _customers; }
+    const std::shared_ptr<Features::StoreDay::Client::StoreDayReplica>& Replica() const noexcept override {
+        return _replica;
+    }
+    const std::shared_ptr<Features::Customers::Client::CustomerEntityReplica>& CustomerReplica()
+        const noexcept override {
         return _customerReplica;
     }
-    const std::shared_ptr<Features::Customers::Client::CheckoutStationReplica>& CheckoutReplica() const noexcept {
+    const std::shared_ptr<Features::Customers::Client::CheckoutStationReplica>& CheckoutReplica()
+        const noexcept override {
         return _checkoutReplica;
     }
-    const std::shared_ptr<Features::Orders::Client::OrdersReplica>& Orders() const noexcept { return _orders; }
-    Features::StoreDay::Client::StoreDayClientRuntime* Client() const noexcept { return _client.get(); }
-    const std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime>& ClientPointer() const noexcept {
+    const std::shared_ptr<Features::Orders::Client::OrdersReplica>& Orders() const noexcept override { return _orders; }
+    Features::StoreDay::Client::StoreDayClientRuntime* Client() const noexcept override { return _client.get(); }
+    const std::shared_ptr<Features::StoreDay::Client::StoreDayClientRuntime>& ClientPointer() const noexcept override {
         return _client;
     }
-    Features::Orders::Client::OrdersClientRuntime* OrdersClient() const noexcept { return _ordersClient.get(); }
-    const std::shared_ptr<SessionRouter>& Router() const noexcept { return _router; }
-    const Runtime::RuntimeComposition* Composition() const noexcept { return _composition; }
-    Server* AuthorityServer() const noexcept { return _server; }
+    Features::Orders::Client::OrdersClientRuntime* OrdersClient() const noexcept override {
+        return _ordersClient.get();
+    }
+    const std::shared_ptr<SessionRouter>& Router() const noexcept override { return _router; }
+    const Runtime::RuntimeComposition* Composition() const noexcept override { return _composition; }
+    Server* AuthorityServer() const noexcept override { return _server; }
     // What the store-day authority asks when a day opens and settles, and the delivery step of the orders.
-    const std::shared_ptr<StoreDayOpeningContext>& Opening() const noexcept { return _opening; }
-    StoreDaySettlement& Settlement() noexcept { return *_settlement; }
-    StoreDayServices& Services() noexcept { return _services; }
-    const StoreDayServices& Services() const noexcept { return _services; }
-    ShoppingWorld& Shopping() noexcept { return *_shoppingWorld; }
-    const std::shared_ptr<ShoppingWorld>& ShoppingWorldPointer() const noexcept { return _shoppingWorld; }
-    const std::shared_ptr<InventoryDemandSource>& Demand() const noexcept { return _demand; }
-    const std::shared_ptr<CustomerBalanceCatalog>& Balance() const noexcept { return _balance; }
-    const std::shared_ptr<ProductCatalog>& Products() const noexcept { return _products; }
-    const std::shared_ptr<InventorySession>& Inventory() const noexcept { return _inventory; }
-    const std::shared_ptr<EconomySession>& Economy() const noexcept { return _economySession; }
-    const DataTables::StoreBalanceData& StoreBalance() const noexcept { return _storeBalance; }
-    const StoreDayRules& Rules() const noexcept { return _rules; }
+    const std::shared_ptr<StoreDayOpeningContext>& Opening() const noexcept override { return _opening; }
+    StoreDaySettlement& Settlement() noexcept override { return *_settlement; }
+    StoreDayServices& Services() noexcept override { return _services; }
+    const StoreDayServices& Services() const noexcept override { return _services; }
+    ShoppingWorld& Shopping() noexcept override { return *_shoppingWorld; }
+    const std::shared_ptr<ShoppingWorld>& ShoppingWorldPointer() const noexcept override { return _shoppingWorld; }
+    const std::shared_ptr<InventoryDemandSource>& Demand() const noexcept override { return _demand; }
+    const std::shared_ptr<CustomerBalanceCatalog>& Balance() const noexcept override { return _balance; }
+    const std::shared_ptr<ProductCatalog>& Products() const noexcept override { return _products; }
+    const std::shared_ptr<InventorySession>& Inventory() const noexcept override { return _inventory; }
+    const std::shared_ptr<EconomySession>& Economy() const noexcept override { return _economySession; }
+    const DataTables::StoreBalanceData& StoreBalance() const noexcept override { return _storeBalance; }
+    const StoreDayRules& Rules() const noexcept override { return _rules; }
     // The development trailer store (store_day_trailer.cpp): its products are the catalog, and it needs the top
     // level of the store progression (0 without licence rules). A checkpoint is never prepared for it:
     // PrepareTrailerProgress raises InvalidOperationError "正式版本不支持预设存档。" in every build.
@@ -363,47 +348,57 @@ public:
     WelfarePanelWiring& WelfarePanel() const noexcept { return *_welfarePanel; }
     PromotionPosterWiring& PromotionPosters() const noexcept { return *_promotionPosters; }
     ClawCouponWiring& ClawCoupons() const noexcept { return *_clawCoupons; }
-    const std::string& LocalPlayerId() const noexcept { return _localPlayerId; }
-    bool HasMultiplayerRoom() const noexcept { return _hasMultiplayerRoom; }
-    StoreDaySceneContext* Scene() const noexcept { return _scene.get(); }
+    const std::string& LocalPlayerId() const noexcept override { return _localPlayerId; }
+    bool HasMultiplayerRoom() const noexcept override { return _hasMultiplayerRoom; }
+    StoreDaySceneContext* Scene() const noexcept override { return _scene.get(); }
     // The saved state handed to ConfigureAuthority, when given.
-    const std::optional<Features::StoreDay::Server::StoreDaySaveDto>& SavedDay() const noexcept { return _savedDay; }
-    const std::optional<Features::Customers::Server::CustomerEntitiesSaveDto>& SavedCustomers() const noexcept {
+    const std::optional<Features::StoreDay::Server::StoreDaySaveDto>& SavedDay() const noexcept override {
+        return _savedDay;
+    }
+    const std::optional<Features::Customers::Server::CustomerEntitiesSaveDto>& SavedCustomers()
+        const noexcept override {
         return _savedCustomers;
     }
-    const std::optional<Features::Orders::Shared::OrdersStoreSaveDto>& SavedOrders() const noexcept {
+    const std::optional<Features::Orders::Shared::OrdersStoreSaveDto>& SavedOrders() const noexcept override {
         return _savedOrders;
     }
     // The order rules built while the authorities are configured.
-    const std::vector<Features::Orders::Shared::OrderProductRule>& OrderRules() const noexcept { return _orderRules; }
+    const std::vector<Features::Orders::Shared::OrderProductRule>& OrderRules() const noexcept override {
+        return _orderRules;
+    }
 
     // The host authorities of the core features (null on a guest, before ConfigureAuthority and after Dispose).
-    Features::StoreDay::Server::StoreDayAuthorityRuntime* StoreDayAuthority() const noexcept { return _authority; }
-    Features::Customers::Server::CustomerEntityAuthorityRuntime* CustomerEntityAuthority() const noexcept {
+    Features::StoreDay::Server::StoreDayAuthorityRuntime* StoreDayAuthority() const noexcept override {
+        return _authority;
+    }
+    Features::Customers::Server::CustomerEntityAuthorityRuntime* CustomerEntityAuthority() const noexcept override {
         return _customerEntityAuthority;
     }
-    Features::Orders::Server::OrdersAuthorityRuntime* OrdersAuthority() const noexcept { return _ordersAuthority; }
-    Features::Inventory::Server::InventoryAuthorityRuntime* InventoryAuthority() const;
-    Features::Economy::Server::EconomyAuthorityRuntime* EconomyAuthority() const;
+    Features::Orders::Server::OrdersAuthorityRuntime* OrdersAuthority() const noexcept override {
+        return _ordersAuthority;
+    }
+    Features::Inventory::Server::InventoryAuthorityRuntime* InventoryAuthority() const override;
+    Features::Economy::Server::EconomyAuthorityRuntime* EconomyAuthority() const override;
     // Set by the core wirings.
-    void SetStoreDayAuthority(Features::StoreDay::Server::StoreDayAuthorityRuntime* authority) noexcept {
+    void SetStoreDayAuthority(Features::StoreDay::Server::StoreDayAuthorityRuntime* authority) noexcept override {
         _authority = authority;
     }
-    void SetCustomerEntityAuthority(Features::Customers::Server::CustomerEntityAuthorityRuntime* authority) noexcept {
+    void SetCustomerEntityAuthority(
+        Features::Customers::Server::CustomerEntityAuthorityRuntime* authority) noexcept override {
         _customerEntityAuthority = authority;
     }
-    void SetOrdersAuthority(Features::Orders::Server::OrdersAuthorityRuntime* authority) noexcept {
+    void SetOrdersAuthority(Features::Orders::Server::OrdersAuthorityRuntime* authority) noexcept override {
         _ordersAuthority = authority;
     }
-    void SetClient(std::unique_ptr<Features::StoreDay::Client::StoreDayClientRuntime> client);
-    void SetOrdersClient(std::unique_ptr<Features::Orders::Client::OrdersClientRuntime> client);
+    void SetClient(std::unique_ptr<Features::StoreDay::Client::StoreDayClientRuntime> client) override;
+    void SetOrdersClient(std::unique_ptr<Features::Orders::Client::OrdersClientRuntime> client) override;
 
     // Facilities, as the construction session reports them.
-    bool FacilityOperational(std::string_view facilityId) const;
-    bool ReplicaFacilityOperational(std::string_view facilityId) const;
-    StandingPose FacilityStandingPose(std::string_view facilityId, std::int32_t index) const;
-    std::int32_t OpenedExpansionCount() const;
-    std::int64_t EquipmentElectricityCents() const;
+    bool FacilityOperational(std::string_view facilityId) const override;
+    bool ReplicaFacilityOperational(std::string_view facilityId) const override;
+    StandingPose FacilityStandingPose(std::string_view facilityId, std::int32_t index) const override;
+    std::int32_t OpenedExpansionCount() const override;
+    std::int64_t EquipmentElectricityCents() const override;
 
     // The shopping world's navigation, installed by the launcher over the scene's navigation layer.
     void ConfigureShoppingNavigation(std::shared_ptr<IShoppingNavigation> navigation);

@@ -155,6 +155,14 @@ struct RoadActor {
     std::array<float, 3> Position{};
 };
 
+// What the business tree gives a counter on this device; none while the tree is not replicated or has no rules.
+struct CheckoutBusinessEffects {
+    bool AutomaticCardAmount = false;  // the card amount is entered for the cashier
+    bool AutomaticCashChange = false;  // the change is counted for the cashier
+    std::int32_t CheckoutSlots = 8;    // 8, or 12 with the expanded counter
+    bool ContinuousCheckout = false;
+};
+
 class StoreDayServices {
 public:
     using Plan = Pellowick::Server::Commands::AuthorityCommandPlan;
@@ -466,6 +474,11 @@ public:
     Features::BusinessGrowth::Client::BusinessGrowthClient* BusinessTreeClient = nullptr;
     std::function<Features::BusinessGrowth::Shared::BusinessOperatingEffects()> HostBusinessEffects;
     std::function<Features::BusinessGrowth::Shared::BusinessOperatingEffects()> ClientBusinessEffects;
+    // The counters (every device): a number the session's counters raise whenever a counter may have come or gone
+    // (filled by the session; unset: 0), and the business tree's effects on a counter as this device's replica
+    // has them, filled by the tree's wiring from its Bind to its Dispose (unset or none: the defaults).
+    std::function<std::uint64_t()> CheckoutStationsRevision;
+    std::function<std::optional<CheckoutBusinessEffects>()> CheckoutEffects;
 
     // Drones: filled by the drone wiring while it lives. The host's authority of the first or second drone (null on
     // a guest and before configuration: no drone to run on coupons or to switch on), whether a pad view with this

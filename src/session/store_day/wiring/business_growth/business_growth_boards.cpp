@@ -5,13 +5,13 @@
 #include <string_view>
 
 #include "core/foundation/errors.hpp"
-#include "features/progression/shared/license_rules.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/progression/board/business_board_templates.hpp"
+#include "features/progression/shared/license_rules.hpp"
 #include "presentation/tablet/management_panel_view.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

@@ -3,7 +3,7 @@
 #include "features/curbside/server/curbside_authority.hpp"
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "features/staff/server/employee_authority.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/business_growth/business_growth_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

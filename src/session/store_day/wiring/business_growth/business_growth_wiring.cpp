@@ -13,10 +13,9 @@
 #include "features/economy/shared/economy_wire_contract.hpp"
 #include "features/store_day/shared/store_day_wire_contract.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
-#include "session/store_day/store_day_checkout_stations.hpp"
-#include "session/store_day/spine/plan_event_digest.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/spine/event_glances.hpp"
+#include "session/store_day/spine/plan_event_digest.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -115,7 +114,7 @@ private:
     const BusinessGrowthWiring& _owner;
 };
 
-BusinessGrowthWiring::BusinessGrowthWiring(StoreDayRuntimeSession& session)
+BusinessGrowthWiring::BusinessGrowthWiring(StoreDayContext& session)
     : _session(session),
       _rules(std::make_shared<const Rules>(session.StoreBalance().BusinessGrowth)),
       _replica(Features::BusinessGrowth::Client::BusinessGrowthReplica::Create()),
@@ -505,14 +504,14 @@ void BusinessGrowthWiring::RegisterReplica(Pellowick::Client::Replication::Clien
 void BusinessGrowthWiring::Bind(const Runtime::RuntimeComposition& composition) {
     _client = std::make_unique<Features::BusinessGrowth::Client::BusinessGrowthClient>(composition.Client());
     _session.Services().BusinessTreeClient = _client.get();
-    _session.CheckoutStations().SetBusinessEffects([this]() -> std::optional<CheckoutBusinessEffects> {
+    _session.Services().CheckoutEffects = [this]() -> std::optional<CheckoutBusinessEffects> {
         if (!_rules->Enabled() || !_replica->IsReady()) {
             return std::nullopt;
         }
         const auto effects = ClientBusinessEffects();
         return CheckoutBusinessEffects{effects.CardAmountAssistant, effects.CashChangeAssistant, effects.CheckoutSlots,
                                        effects.ContinuousCheckout};
-    });
+    };
 }
 
 std::int64_t BusinessGrowthWiring::ClientPurchaseQuote(std::int64_t amountCents) const {
@@ -525,7 +524,7 @@ std::int64_t BusinessGrowthWiring::ClientPurchaseQuote(std::int64_t amountCents)
 
 void BusinessGrowthWiring::Dispose() {
     UnbindScene();
-    _session.CheckoutStations().SetBusinessEffects({});
+    _session.Services().CheckoutEffects = {};
     _session.Services().ExperiencePercent = {};
     if (_authority) {
         _session.Customers()->CaptureOperatingStep = {};

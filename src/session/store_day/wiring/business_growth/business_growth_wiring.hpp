@@ -33,7 +33,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class BusinessGrowthWiring final : public IStoreDayFeatureWiring {
 public:
@@ -44,7 +44,7 @@ public:
 
     // The rules' own ArgumentErrors for an invalid business growth record. Fills the store's services with the
     // tree's replica and effects (the authority from ConfigureAuthority, the client from Bind), emptied by Dispose.
-    explicit BusinessGrowthWiring(StoreDayRuntimeSession& session);
+    explicit BusinessGrowthWiring(StoreDayContext& session);
     ~BusinessGrowthWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::BusinessGrowth; }
@@ -126,7 +126,7 @@ private:
     Features::BusinessGrowth::Shared::BusinessContext ClientBusinessContext() const;
     void BindBoardPage(Features::BusinessGrowth::Client::BusinessGrowthBoard& board);
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<const Rules> _rules;
     std::shared_ptr<Features::BusinessGrowth::Client::BusinessGrowthReplica> _replica;
     std::unique_ptr<Features::BusinessGrowth::Client::BusinessGrowthClient> _client;

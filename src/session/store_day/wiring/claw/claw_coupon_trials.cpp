@@ -20,7 +20,7 @@
 #include "features/staff/scene/employee_scene_root.hpp"
 #include "features/store_day/client/store_day_replica.hpp"
 #include "session/store_day/spine/personal_session.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/claw/claw_coupon_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

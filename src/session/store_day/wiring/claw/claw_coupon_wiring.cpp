@@ -10,8 +10,8 @@
 #include "features/claw/server/claw_authority.hpp"
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "features/store_day/client/store_day_replica.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/claw/claw_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -53,7 +53,7 @@ IStoreDayFeatureWiring::Plan ClawCouponStage::RetryPlan(bool clawAuthority, bool
     return CouponPlan::Reject(AuthorityCommandRejection::Conflict, std::string(ClawCouponWiring::NoStockText));
 }
 
-ClawCouponWiring::ClawCouponWiring(StoreDayRuntimeSession& session) : _session(session) {
+ClawCouponWiring::ClawCouponWiring(StoreDayContext& session, ClawWiring& claw) : _session(session), _claw(claw) {
     auto& panel = _session.Services();
     panel.LocalClawCouponStage = [this] { return LocalCouponClawStage(); };
     panel.LocalClawCouponBlockReason = [this] { return LocalCouponClawBlockReason(); };
@@ -62,7 +62,6 @@ ClawCouponWiring::ClawCouponWiring(StoreDayRuntimeSession& session) : _session(s
     panel.DescribeCashierTrial = [this](const std::optional<CashierQuote>& quote) {
         return CashierTrialDescription(quote);
     };
-    auto& claw = _session.Claw();
     claw.CouponPlayable = [this] { return LocalCouponClawAvailable(); };
     claw.CouponNeeded = [this] { return LocalClawNeedsCoupon(); };
     claw.OpenCoupons = [this] { OpenClawCoupons(); };
@@ -151,7 +150,7 @@ std::int32_t ClawCouponWiring::LocalCouponClawStage() const {
 }
 
 bool ClawCouponWiring::LocalCouponClawStockAvailable() const {
-    const auto& replica = _session.Claw().Replica();
+    const auto& replica = _claw.Replica();
     if (!replica) {
         return false;
     }
@@ -167,24 +166,24 @@ std::string ClawCouponWiring::LocalCouponClawBlockReason() const {
 }
 
 void ClawCouponWiring::OpenClawCoupons() {
-    if (_session.Claw().IsPlayingClaw()) {
-        _session.Claw().LeaveClaw();
+    if (_claw.IsPlayingClaw()) {
+        _claw.LeaveClaw();
     }
     _session.Services().OpenWelfare();
     _session.Services().ChooseBenefit(CouponBenefit::ClawRetry);
 }
 
 IStoreDayFeatureWiring::Plan ClawCouponWiring::PlanCouponClawRetry(const std::string& actor) const {
-    const auto* claw = _session.Claw().Authority();
+    const auto* claw = _claw.Authority();
     return ClawCouponStage::RetryPlan(claw != nullptr, claw != nullptr && claw->IsOperating(actor),
                                       claw != nullptr && claw->HasRewardStock());
 }
 
 IStoreDayFeatureWiring::Plan ClawCouponWiring::PlanClawOrphanRecovery() const {
-    auto* claw = _session.Claw().Authority();
+    auto* claw = _claw.Authority();
     auto* ads = _session.Services().CouponAuthority;
     // Before the machines are bound the claw authority may not know an attempt it will still settle.
-    if (claw == nullptr || ads == nullptr || !_session.Claw().SceneBound()) {
+    if (claw == nullptr || ads == nullptr || !_claw.SceneBound()) {
         return CouponPlan::AcceptNoChange();
     }
     return ads->PlanClawOrphanRecovery(

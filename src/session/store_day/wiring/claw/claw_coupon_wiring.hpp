@@ -34,7 +34,8 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class ClawWiring;
+class StoreDayContext;
 
 // Claw stages of a player's coupon profile, valid while no attempt is open.
 struct ClawCouponStage {
@@ -69,8 +70,9 @@ public:
     static constexpr double HintTickSeconds = 0.5;
 
     // Answers the welfare panel's claw and trial questions through the store's services while it lives; reads the
-    // advert coupons, the panel and the boss phone through them.
-    explicit ClawCouponWiring(StoreDayRuntimeSession& session);
+    // advert coupons, the panel and the boss phone through them; answers the claw machines of `claw`, the wiring of
+    // its own feature folder, which outlives it.
+    ClawCouponWiring(StoreDayContext& session, ClawWiring& claw);
     ~ClawCouponWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::ClawCoupons; }
@@ -161,7 +163,8 @@ private:
     void CloseTrialPrompt();
     void Warn(std::string_view text);
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
+    ClawWiring& _claw;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
     Engine::IKeyValueStore* _values = nullptr;
     Engine::Scene _scene{};  // the gameplay scene, for its counters (construction adds some in play)

@@ -5,22 +5,22 @@
 #include <exception>
 #include <utility>
 
-#include "core/foundation/errors.hpp"
 #include "core/crypto/random.hpp"
+#include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/frame_loop.hpp"
 #include "engine/core/transform.hpp"
 #include "features/personal/client/wardrobe_replica.hpp"
-#include "features/rewarded_ads/shared/ad_coupon_rules.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "features/progression/guidance/client/boss_phone_speech.hpp"
+#include "features/rewarded_ads/shared/ad_coupon_rules.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
-#include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/spine/personal_session.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
+#include "session/store_day/spine/store_day_scene_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -80,7 +80,7 @@ std::optional<ClawSave> SavedClaws(const StoreCheckpointState& checkpoint) {
 
 }  // namespace
 
-ClawWiring::ClawWiring(StoreDayRuntimeSession& session)
+ClawWiring::ClawWiring(StoreDayContext& session)
     : _session(session),
       _world(std::make_unique<ClawWorld>(*this)),
       _replica(Features::Lottery::Client::ClawReplica::Create()),

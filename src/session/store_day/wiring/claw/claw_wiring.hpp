@@ -42,7 +42,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class ClawWiring final : public IStoreDayFeatureWiring {
 public:
@@ -52,7 +52,7 @@ public:
 
     // Fills the store's services with the local play at a machine and its leaving (who operates a machine from
     // ConfigureAuthority), emptied by Dispose.
-    explicit ClawWiring(StoreDayRuntimeSession& session);
+    explicit ClawWiring(StoreDayContext& session);
     ~ClawWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Claw; }
@@ -156,7 +156,7 @@ private:
     // The gates with the replica's business day (1 before the first state) and the unlock day, when either changed.
     void PresentGates();
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::unique_ptr<ClawWorld> _world;
     Features::Lottery::Server::IClawRewards* _rewards = nullptr;
     std::unique_ptr<Features::Lottery::Server::ClawRewardAdapter> _storeRewards;

@@ -10,8 +10,7 @@
 #include "features/progression/shared/business_operating_effects.hpp"
 #include "features/staff/scene/employee_scene_root.hpp"
 #include "features/staff/world/employee_scene_places.hpp"
-#include "session/store_day/store_day_checkout_stations.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -28,7 +27,7 @@ EmployeeWorldAdapter::Point ToPoint(const Engine::Vec3& v) { return {v.x, v.y, v
 
 }  // namespace
 
-EmployeeWorldAdapter::EmployeeWorldAdapter(StoreDayRuntimeSession& session) : _session(session) {}
+EmployeeWorldAdapter::EmployeeWorldAdapter(StoreDayContext& session) : _session(session) {}
 
 EmployeeStorePlaces EmployeeWorldAdapter::Places(Engine::Scene scene) const {
     EmployeeStorePlaces places;
@@ -54,7 +53,8 @@ EmployeeStorePlaces EmployeeWorldAdapter::Places(Engine::Scene scene) const {
         if (customers == nullptr) {
             return stations;
         }
-        const std::uint64_t revision = _session.CheckoutStations().Revision();
+        const auto& counted = _session.Services().CheckoutStationsRevision;
+        const std::uint64_t revision = counted ? counted() : 0;
         if (!counters->Listed || counters->Revision != revision ||
             std::any_of(counters->Controllers.begin(), counters->Controllers.end(),
                         [](const auto& controller) { return !controller.IsAlive(); })) {

@@ -25,7 +25,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class EmployeeWorldAdapter final : public Features::Employees::Server::IEmployeeWorld,
                                    public Features::Employees::Server::IEmployeeRecoveryWorld,
@@ -38,7 +38,7 @@ public:
     using Plan = Features::Employees::Server::AuthorityCommandPlan;
     using LitterItem = Features::Employees::Server::EmployeeLitter;
 
-    explicit EmployeeWorldAdapter(StoreDayRuntimeSession& session);
+    explicit EmployeeWorldAdapter(StoreDayContext& session);
 
     // The scene's navigation surface and places; a scene without a surface leaves the adapter unbound.
     void Bind(Engine::Scene scene);
@@ -80,7 +80,7 @@ private:
     Features::Employees::World::EmployeeStoreWorld* World() const;
     Features::Employees::World::EmployeeStorePlaces Places(Engine::Scene scene) const;
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     Engine::ObjectRef<Engine::Navigation::NavigationSurface> _surface;
     std::unique_ptr<Features::Employees::World::EmployeeStoreWorld> _world;
 };

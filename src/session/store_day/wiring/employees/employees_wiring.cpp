@@ -11,12 +11,13 @@
 #include "engine/core/object_ref.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/player/root/player_feature_root.hpp"
-#include "features/staff/scene/employee_scene_root.hpp"
 #include "features/progression/server/business_growth_authority.hpp"
 #include "features/progression/shared/license_rules.hpp"
+#include "features/staff/scene/employee_scene_root.hpp"
 #include "features/staff/shared/employee_hiring_rules.hpp"
 #include "features/staff/shared/employee_wire.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -61,7 +62,7 @@ IStoreDayFeatureWiring::Plan WithoutLabourSignals(const IStoreDayFeatureWiring::
 
 }  // namespace
 
-EmployeesWiring::EmployeesWiring(StoreDayRuntimeSession& session)
+EmployeesWiring::EmployeesWiring(StoreDayContext& session)
     : _session(session),
       _replica(Features::Employees::Client::EmployeeReplica::Create()),
       _world(std::make_shared<EmployeeWorldAdapter>(session)) {

@@ -27,14 +27,14 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class EmployeesWiring final : public IStoreDayFeatureWiring {
 public:
     // A picker stands at its lane, the order's carton or the car within this distance of the point it walked to.
     static constexpr double PickerReach = 0.3;
 
-    explicit EmployeesWiring(StoreDayRuntimeSession& session);
+    explicit EmployeesWiring(StoreDayContext& session);
     ~EmployeesWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Employees; }
@@ -77,7 +77,7 @@ private:
     // The picker of that id that is neither paused nor asked to leave; none otherwise or without an authority.
     std::optional<Features::Employees::Shared::EmployeeState> WorkingPicker(std::string_view id) const;
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<Features::Employees::Client::EmployeeReplica> _replica;
     std::shared_ptr<EmployeeWorldAdapter> _world;
     // Kept until the wiring is destroyed: the server's handlers refer to it.

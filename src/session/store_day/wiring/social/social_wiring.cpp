@@ -9,7 +9,8 @@
 #include "features/player/shared/player_pose_frame.hpp"
 #include "features/social/chat_ui/chat_panel_presenter.hpp"
 #include "features/social/shared/store_appearance_rules.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -55,16 +56,16 @@ private:
     SocialWiring& _social;
 };
 
-SocialWiring& SocialWiring::AddTo(StoreDayRuntimeSession& session) {
+SocialWiring& SocialWiring::AddTo(StoreDayContext& session, const AddWiring& add) {
     auto social = std::make_unique<SocialWiring>(session);
     auto& result = *social;
-    session.AddWiring(std::make_unique<ChatPart>(result));
-    session.AddWiring(std::make_unique<AppearancePart>(result));
-    session.AddWiring(std::move(social));
+    add(std::make_unique<ChatPart>(result));
+    add(std::make_unique<AppearancePart>(result));
+    add(std::move(social));
     return result;
 }
 
-SocialWiring::SocialWiring(StoreDayRuntimeSession& session)
+SocialWiring::SocialWiring(StoreDayContext& session)
     : _session(session),
       _chat(Features::Chat::Client::ChatReplica::Create()),
       _players(Features::RoomPlayers::Client::RoomPlayerReplica::Create()),

@@ -58,7 +58,7 @@ class ChatPanelPresenter;
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 // What the launcher knows about the room and the store slot; every member optional.
 struct SocialWiringOptions {
@@ -99,10 +99,12 @@ public:
     using RoomPlayerAuthority = Features::RoomPlayers::Server::RoomPlayerAuthority;
     using AppearanceAuthority = Features::StoreManagement::Server::StoreAppearanceAuthority;
 
-    // Creates the social wiring and adds it, with its chat and appearance parts, to the session.
-    static SocialWiring& AddTo(StoreDayRuntimeSession& session);
+    // Creates the social wiring and hands it, after its chat and appearance parts, to `add` (the session's own
+    // AddWiring, which owns all three).
+    using AddWiring = std::function<void(std::unique_ptr<IStoreDayFeatureWiring>)>;
+    static SocialWiring& AddTo(StoreDayContext& session, const AddWiring& add);
 
-    explicit SocialWiring(StoreDayRuntimeSession& session);
+    explicit SocialWiring(StoreDayContext& session);
     ~SocialWiring() override;
 
     // Before the host is configured. InvalidOperationError "Configure the social wiring before its authorities."
@@ -228,7 +230,7 @@ private:
     void CarryOutKicks();
     std::string HostPlayerId() const;
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     SocialWiringOptions _options;
     std::shared_ptr<Features::Chat::Client::ChatReplica> _chat;
     std::shared_ptr<Features::RoomPlayers::Client::RoomPlayerReplica> _players;

@@ -8,7 +8,7 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/player/shared/player_pose_frame.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

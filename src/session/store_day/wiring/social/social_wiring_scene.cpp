@@ -12,8 +12,8 @@
 #include "features/social/chat_ui/chat_panel_presenter.hpp"
 #include "features/social/chat_ui/chat_panel_template.hpp"
 #include "features/social/room_players/room_players_templates.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/social/social_network_sample.hpp"
 #include "session/store_day/wiring/social/social_wiring.hpp"
 
@@ -32,7 +32,7 @@ constexpr std::string_view NoticeClose = "】</b></color>";
 
 // The views' templates on a root that has none of them yet (a root whose owner registered them keeps its own).
 void AddCatalog(Ui::InGameUiRoot& root, std::shared_ptr<const Ui::UiViewCatalog> catalog,
-                const StoreDayRuntimeSession& session) {
+                const StoreDayContext& session) {
     try {
         root.AddCatalog(std::move(catalog));
     } catch (const Foundation::InvalidOperationError& error) {

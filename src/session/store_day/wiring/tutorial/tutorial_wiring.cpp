@@ -2,15 +2,17 @@
 
 #include <optional>
 
+#include "core/foundation/errors.hpp"
+#include "core/json/reader.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 using Features::Tutorial::Shared::TutorialMilestone;
 using Features::Tutorial::Shared::TutorialStep;
 
-TutorialWiring::TutorialWiring(StoreDayRuntimeSession& session)
+TutorialWiring::TutorialWiring(StoreDayContext& session)
     : _session(session), _replica(Features::Tutorial::Client::TutorialReplica::Create()) {
     _session.Services().TutorialView = _replica.get();
 }
@@ -38,13 +40,75 @@ std::vector<std::uint16_t> TutorialWiring::SaveSectionTypeIds() const {
     return {Features::Tutorial::Shared::TutorialWire::Save};
 }
 
-void TutorialWiring::ValidateSavedState(const StoreCheckpointState& checkpoint) {
-    (void)StoreDayRuntimeSession::MigrateTutorial(checkpoint);
-}
+void TutorialWiring::ValidateSavedState(const StoreCheckpointState& checkpoint) { (void)MigrateMilestones(checkpoint); }
 
 void TutorialWiring::RestoreBeforeActivation(const StoreCheckpointState& checkpoint) {
-    _authority->RestoreBeforeActivation(
-        static_cast<TutorialMilestone>(StoreDayRuntimeSession::MigrateTutorial(checkpoint)));
+    _authority->RestoreBeforeActivation(static_cast<TutorialMilestone>(MigrateMilestones(checkpoint)));
+}
+
+std::uint32_t TutorialWiring::MigrateMilestones(const StoreCheckpointState& checkpoint) {
+    // The milestone bits of the tutorial section.
+    enum SavedMilestone : std::uint32_t {
+        ShelfBuilt = 1,
+        CheckoutBuilt = 2,
+        Ordered = 4,
+        Stocked = 8,
+        GunPickedUp = 16,
+        PriceConfirmed = 32,
+        Opened = 64,
+        CustomerReady = 128,
+        FirstCheckout = 256,
+        BoxDisposed = 512,
+        AllMilestones = 1023,
+    };
+    if (const auto* tutorial = checkpoint.FindOptional(StoreCheckpointSections::Tutorial)) {
+        const auto read = Json::Read(tutorial->Payload);
+        const Json::Value* milestones = read.Ok() && read.Root->IsObject() ? read.Root->Find("Milestones") : nullptr;
+        const auto value = milestones != nullptr ? milestones->AsInteger<std::int64_t>() : std::nullopt;
+        if (!value || *value < 0 || *value > AllMilestones) {
+            throw Foundation::ArgumentError("Invalid tutorial milestones.", "checkpoint");
+        }
+        return static_cast<std::uint32_t>(*value);
+    }
+    const auto& day = checkpoint.Day;
+    if (checkpoint.Customers.Sales.Transactions > 0 || (day.Revenue && day.Revenue->TotalCents > 0) ||
+        (day.LastSettlement && day.LastSettlement->PaidCustomers > 0)) {
+        return FirstCheckout;
+    }
+    std::uint32_t milestones = 0;
+    const auto& inventory = checkpoint.Inventory;
+    if (!inventory.Shelves.empty()) {
+        milestones |= ShelfBuilt;
+    }
+    for (const auto& station : checkpoint.Customers.Stations.Stations) {
+        if (station.StationId != ShoppingWorld::InitialCheckoutId) {
+            milestones |= CheckoutBuilt;
+        }
+    }
+    if (checkpoint.Orders.NextOrderNumber > 1 || !inventory.Boxes.empty()) {
+        milestones |= Ordered;
+    }
+    for (const auto& shelf : inventory.Shelves) {
+        for (const auto& lane : shelf.Lanes) {
+            if (!lane.ProductId.empty()) {
+                milestones |= Stocked | Ordered;
+            }
+        }
+    }
+    for (const auto& price : checkpoint.Economy.Prices) {
+        if (price.Revision != 0) {
+            milestones |= GunPickedUp | PriceConfirmed;
+        }
+    }
+    if (day.DayNumber > 1 || day.PublishedPhase != Features::StoreDay::Shared::StoreDayPhase::Preparation) {
+        milestones |= Opened;
+    }
+    for (const auto& customer : checkpoint.Customers.Customers) {
+        if (customer.State.Phase == Features::Customers::Shared::CustomerActivityPhase::WaitingForCheckout) {
+            milestones |= CustomerReady;
+        }
+    }
+    return milestones;
 }
 
 void TutorialWiring::StartNewStore(const Features::Inventory::Shared::InventorySnapshotDto& world) {

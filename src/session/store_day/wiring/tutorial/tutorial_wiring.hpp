@@ -24,11 +24,11 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class TutorialWiring final : public IStoreDayFeatureWiring {
 public:
-    explicit TutorialWiring(StoreDayRuntimeSession& session);
+    explicit TutorialWiring(StoreDayContext& session);
     ~TutorialWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Tutorial; }
@@ -39,6 +39,9 @@ public:
     // Raises "Invalid tutorial milestones." for a saved section that is not a milestone set.
     void ValidateSavedState(const StoreCheckpointState& checkpoint) override;
     void RestoreBeforeActivation(const StoreCheckpointState& checkpoint) override;
+    // The milestones a saved store restores: its tutorial section's, else those derived from the rest of it.
+    // ArgumentError "Invalid tutorial milestones." for a section that is not a milestone set.
+    static std::uint32_t MigrateMilestones(const StoreCheckpointState& checkpoint);
     // Host, a new store before activation: the tutorial starts from what the store starts with (NewStoreMilestones).
     void StartNewStore(const Features::Inventory::Shared::InventorySnapshotDto& world);
     // What a new store already holds: its shelves built (with the store's own counter beside them), the starting
@@ -72,7 +75,7 @@ public:
     bool PointsAtBusinessBoard() const noexcept { return _board; }
 
 private:
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::unique_ptr<Features::Tutorial::Server::TutorialAuthority> _authority;
     std::shared_ptr<Features::Tutorial::Client::TutorialReplica> _replica;
     Foundation::Subscription _commits;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 #include <typeindex>
 #include <typeinfo>
+#include <vector>
 
 #include "core/foundation/errors.hpp"
 #include "features/progression/client/business_growth_replica.hpp"
@@ -15,8 +15,8 @@
 #include "features/staff/client/employee_replica.hpp"
 #include "features/staff/shared/employee_hiring_rules.hpp"
 #include "features/store_day/client/store_day_replica.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -25,7 +25,7 @@ using Ads::Shared::CouponBenefit;
 using Ads::Shared::RewardedAdAction;
 using Ads::Shared::RewardedAdPlacement;
 
-WelfarePanelWiring::WelfarePanelWiring(StoreDayRuntimeSession& session) : _session(session) {
+WelfarePanelWiring::WelfarePanelWiring(StoreDayContext& session) : _session(session) {
     _adRules.emplace(session.StoreBalance().RewardedAds);
     auto& services = session.Services();
     services.LocalCoupons = [this] { return LocalCoupons(); };
@@ -252,7 +252,7 @@ WelfareFeedFacts WelfarePanelWiring::CaptureFacts() const {
 std::optional<WelfareGrowthFacts> WelfarePanelWiring::CaptureGrowth(std::int32_t businessDay) const {
     const auto& data = _session.StoreBalance().BusinessGrowth;
     const auto& services = _session.Services();
-    if (_session.BusinessGrowth() == nullptr || !data.Enabled) {
+    if (!_session.IsRunning(StoreDayFeature::BusinessGrowth) || !data.Enabled) {
         return std::nullopt;
     }
     // Until the tree's mirror is ready nothing of the tree is offered.

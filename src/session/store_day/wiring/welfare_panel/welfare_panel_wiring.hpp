@@ -24,7 +24,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class WelfarePanelWiring final : public IStoreDayFeatureWiring {
 public:
@@ -35,7 +35,7 @@ public:
 
     // Fills the panel's services (the local coupons, opening the panel, the chosen benefit, the coupon day) while
     // it lives; reads the advert coupons and the claw coupons' answers through the services.
-    explicit WelfarePanelWiring(StoreDayRuntimeSession& session);
+    explicit WelfarePanelWiring(StoreDayContext& session);
     ~WelfarePanelWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::CouponWelfare; }
@@ -104,7 +104,7 @@ private:
     // A fresh cashier-trial quote still offers the trial the dialog was opened with.
     bool CashierQuoteUnchanged() const;
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::optional<Features::RewardedAds::Shared::RewardedAdRules> _adRules;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
     Engine::ObjectRef<Features::RewardedAds::UI::CouponWelfareView> _view;
