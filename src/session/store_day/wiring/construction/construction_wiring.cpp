@@ -2,17 +2,17 @@
 
 #include "features/checkout/shared/checkout_wire_contract.hpp"
 #include "features/customers/server/customer_entity_authority_runtime.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-void ConstructionWiring::Configure(StoreDayRuntimeSession& session,
+void ConstructionWiring::Configure(StoreDayContext& session,
                                    Construction::Session::ConstructionFacilityQueries& queries) {
     auto* facilities = &queries;
     session.ConfigureFacilityAvailability(
         [facilities](std::string_view id) { return facilities->AuthorityOperational(id); },
         [facilities](std::string_view id) { return facilities->ReplicaOperational(id); },
-        [facilities](std::string_view id, std::int32_t index) -> StoreDayRuntimeSession::StandingPose {
+        [facilities](std::string_view id, std::int32_t index) -> StoreDayContext::StandingPose {
             const auto pose = facilities->StandingPose(id, index);
             if (!pose) {
                 return std::nullopt;

@@ -10,13 +10,13 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class ConstructionWiring final {
 public:
     // Configures the session's facility availability, operating facilities, drone pads and opened store from
     // `queries`.
-    static void Configure(StoreDayRuntimeSession& session, Construction::Session::ConstructionFacilityQueries& queries);
+    static void Configure(StoreDayContext& session, Construction::Session::ConstructionFacilityQueries& queries);
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

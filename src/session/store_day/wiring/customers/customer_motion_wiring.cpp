@@ -5,7 +5,7 @@
 
 #include "core/server/entry/authority_ephemeral_state_registry.hpp"
 #include "features/customers/motion/client/customer_motion_scheduler.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -65,7 +65,7 @@ private:
     double _sampleTime = 0.0;
 };
 
-CustomerMotionWiring::CustomerMotionWiring(StoreDayRuntimeSession& session) : _session(session) {}
+CustomerMotionWiring::CustomerMotionWiring(StoreDayContext& session) : _session(session) {}
 
 CustomerMotionWiring::~CustomerMotionWiring() = default;
 

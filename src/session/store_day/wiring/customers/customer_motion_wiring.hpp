@@ -23,14 +23,14 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class CustomerMotionWiring final : public IStoreDayFeatureWiring {
 public:
     static constexpr double SampleSeconds = 0.2;
     using Poses = std::span<const Features::Customers::Shared::CustomerMotionPose>;
 
-    explicit CustomerMotionWiring(StoreDayRuntimeSession& session);
+    explicit CustomerMotionWiring(StoreDayContext& session);
     ~CustomerMotionWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::CustomerMotion; }
@@ -57,7 +57,7 @@ public:
 private:
     class Admission;
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<Admission> _admission;  // host only
     double _time = 0.0;
     double _elapsed = 0.0;

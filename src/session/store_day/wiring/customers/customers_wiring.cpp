@@ -2,7 +2,8 @@
 
 #include "features/customers/day/customer_day_authority_runtime.hpp"
 #include "features/store_day/server/store_day_authority_runtime.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -11,7 +12,7 @@ using Features::Customers::Server::CustomerDayRuntimeModule;
 using Features::Customers::Server::CustomerEntityAuthorityRuntime;
 using Features::Customers::Server::CustomerEntityDayAdapter;
 
-CustomersWiring::CustomersWiring(StoreDayRuntimeSession& session) : _session(session) {}
+CustomersWiring::CustomersWiring(StoreDayContext& session) : _session(session) {}
 
 CustomersWiring::~CustomersWiring() = default;
 

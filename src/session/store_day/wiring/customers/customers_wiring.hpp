@@ -17,11 +17,11 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class CustomersWiring final : public IStoreDayFeatureWiring {
 public:
-    explicit CustomersWiring(StoreDayRuntimeSession& session);
+    explicit CustomersWiring(StoreDayContext& session);
     ~CustomersWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Customers; }
@@ -37,7 +37,7 @@ public:
 private:
     void AdvanceWalker(std::int32_t milliseconds);
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<Features::Customers::Server::CustomerEntityDayAdapter> _day;
     // Kept until the wiring is destroyed: the server's handlers refer to it.
     std::unique_ptr<Features::Customers::Server::CustomerEntityAuthorityRuntime> _authority;

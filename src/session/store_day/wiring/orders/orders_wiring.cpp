@@ -1,7 +1,8 @@
 #include "session/store_day/wiring/orders/orders_wiring.hpp"
 
 #include "core/foundation/errors.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 

@@ -13,11 +13,11 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class OrdersWiring final : public IStoreDayFeatureWiring {
 public:
-    explicit OrdersWiring(StoreDayRuntimeSession& session) : _session(session) {}
+    explicit OrdersWiring(StoreDayContext& session) : _session(session) {}
     ~OrdersWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Orders; }
@@ -32,7 +32,7 @@ public:
     void Dispose() override;
 
 private:
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     // Kept until the wiring is destroyed: the server's handlers refer to it.
     std::unique_ptr<Features::Orders::Server::OrdersAuthorityRuntime> _authority;
     Foundation::Subscription _advance;

@@ -1,10 +1,11 @@
 #include "session/store_day/wiring/store_day/store_day_wiring.hpp"
 
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-StoreDayWiring::StoreDayWiring(StoreDayRuntimeSession& session) : _session(session) {}
+StoreDayWiring::StoreDayWiring(StoreDayContext& session) : _session(session) {}
 
 StoreDayWiring::~StoreDayWiring() = default;
 

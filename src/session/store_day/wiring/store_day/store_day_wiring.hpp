@@ -13,11 +13,11 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class StoreDayWiring final : public IStoreDayFeatureWiring {
 public:
-    explicit StoreDayWiring(StoreDayRuntimeSession& session);
+    explicit StoreDayWiring(StoreDayContext& session);
     ~StoreDayWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::StoreDay; }
@@ -30,7 +30,7 @@ public:
     void Dispose() override;
 
 private:
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     // Kept until the wiring is destroyed: the server's handlers refer to it.
     std::unique_ptr<Features::StoreDay::Server::StoreDayAuthorityRuntime> _authority;
     Foundation::Subscription _salesProgress;
