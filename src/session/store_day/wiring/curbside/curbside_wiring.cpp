@@ -12,15 +12,15 @@
 #include "features/curbside/scene/curbside_hud_view.hpp"
 #include "features/curbside/shared/curbside_json.hpp"
 #include "features/events/shared/traffic_flow.hpp"
-#include "features/inventory/scene/shelf_scene_adapters.hpp"
-#include "features/staff/shared/employee_wire.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
+#include "features/inventory/scene/shelf_scene_adapters.hpp"
 #include "features/player/root/player_feature_root.hpp"
+#include "features/staff/shared/employee_wire.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "presentation/ui/ui_view_catalog.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/curbside/curbside_world.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -31,7 +31,7 @@ using Features::Curbside::Shared::CurbsideWire;
 using Features::StoreDay::Shared::StoreDayPhase;
 using Features::Traffic::Shared::TrafficFlow;
 
-CurbsideWiring::CurbsideWiring(StoreDayRuntimeSession& session)
+CurbsideWiring::CurbsideWiring(StoreDayContext& session)
     : _session(session),
       _world(std::make_shared<CurbsideWorld>(*this, session)),
       _replica(Features::Curbside::Client::CurbsideReplica::Create()) {

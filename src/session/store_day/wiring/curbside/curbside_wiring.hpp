@@ -36,7 +36,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class CurbsideWiring final : public IStoreDayFeatureWiring {
 public:
@@ -68,7 +68,7 @@ public:
     static constexpr std::string_view NoHandover = "汽车订单交接点不可用";
 
     // Gives the street traffic the car (the store's services) and asks it for the road there.
-    explicit CurbsideWiring(StoreDayRuntimeSession& session);
+    explicit CurbsideWiring(StoreDayContext& session);
     ~CurbsideWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Curbside; }
@@ -128,7 +128,7 @@ private:
     bool EnsurePaths();
     void UnbindCurbside();
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<CurbsideWorld> _world;
     std::shared_ptr<Features::Curbside::Client::CurbsideReplica> _replica;
     // Kept until the wiring is destroyed: the server's registrations refer to it.

@@ -21,7 +21,7 @@ public:
     using Request = Features::Curbside::Shared::CurbsideRequest;
     using StockEntry = Features::Curbside::Server::CurbsideStock;
 
-    CurbsideWorld(CurbsideWiring& wiring, StoreDayRuntimeSession& session) : _w(wiring), _s(session) {}
+    CurbsideWorld(CurbsideWiring& wiring, StoreDayContext& session) : _w(wiring), _s(session) {}
 
     std::int32_t Day() override;
     std::int32_t ElapsedMilliseconds() override;
@@ -54,7 +54,7 @@ private:
     bool Handover(Engine::Vec3& at) const;
 
     CurbsideWiring& _w;
-    StoreDayRuntimeSession& _s;
+    StoreDayContext& _s;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -11,8 +11,8 @@
 #include "engine/render/camera.hpp"
 #include "features/player/root/player_feature_root.hpp"
 #include "features/progression/guidance/shared/tutorial_records.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -55,7 +55,7 @@ private:
     DeliveryTruckWiring& _o;
 };
 
-DeliveryTruckWiring::DeliveryTruckWiring(StoreDayRuntimeSession& session)
+DeliveryTruckWiring::DeliveryTruckWiring(StoreDayContext& session)
     : _session(session),
       _world(std::make_shared<DeliveryWorld>(*this)),
       _replica(Features::Orders::Client::DeliveryTruckReplica::Create()) {

@@ -28,7 +28,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class DeliveryTruckWiring final : public IStoreDayFeatureWiring {
 public:
@@ -48,7 +48,7 @@ public:
 
     // Fills the road's truck obstacles (the store's services) with this fleet's (none once this wiring is gone);
     // asks the road, its bodies, clock and hits of the store's services.
-    explicit DeliveryTruckWiring(StoreDayRuntimeSession& session);
+    explicit DeliveryTruckWiring(StoreDayContext& session);
     ~DeliveryTruckWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::DeliveryTruck; }
@@ -84,7 +84,7 @@ private:
     void Sweep(float before, float after, bool express);
     void UnbindTrucks();
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<DeliveryWorld> _world;
     std::shared_ptr<Features::Orders::Client::DeliveryTruckReplica> _replica;
     // Kept until the wiring is destroyed: the server's registrations and the orders' delivery check refer to it.

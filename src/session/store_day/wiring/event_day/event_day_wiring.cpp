@@ -15,7 +15,7 @@
 #include "features/store_day/shared/store_day_wire_contract.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/spine/plan_composition.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -43,7 +43,7 @@ std::optional<StoreDaySnapshotDto> DayState(const Networking::Protocol::DomainEv
 // What the authority asks of the store, answered from the store-day authority and client at each call.
 class SpecialEventsWiring::World final : public Features::SpecialEvents::Server::ISpecialEventWorld {
 public:
-    explicit World(StoreDayRuntimeSession& session) : _session(session) {}
+    explicit World(StoreDayContext& session) : _session(session) {}
 
     bool IsOpen() const override {
         auto* day = _session.StoreDayAuthority();
@@ -67,10 +67,10 @@ public:
     }
 
 private:
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
 };
 
-SpecialEventsWiring::SpecialEventsWiring(StoreDayRuntimeSession& session)
+SpecialEventsWiring::SpecialEventsWiring(StoreDayContext& session)
     : _session(session), _replica(Features::SpecialEvents::Client::SpecialEventReplica::Create()) {}
 
 // The session unbinds the scene before it goes; here only the frame subscriptions are let go (the session's other

@@ -32,7 +32,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class SpecialEventsWiring final : public IStoreDayFeatureWiring {
 public:
@@ -51,7 +51,7 @@ public:
     static constexpr std::string_view NoForecastText = "明日预告待同步";
     static constexpr std::string_view OrdinaryDayText = "明日 · 正常营业";
 
-    explicit SpecialEventsWiring(StoreDayRuntimeSession& session);
+    explicit SpecialEventsWiring(StoreDayContext& session);
     ~SpecialEventsWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::SpecialEvents; }
@@ -128,7 +128,7 @@ private:
     Plan Combine(const Plan& plan, std::string_view what, const std::function<Plan()>& addition);
     void Warn(std::string_view what, std::string_view message);
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<Features::SpecialEvents::Client::SpecialEventReplica> _replica;
     // Kept until the wiring is destroyed: the server's registrations refer to it.
     std::unique_ptr<Features::SpecialEvents::Server::SpecialEventAuthority> _authority;

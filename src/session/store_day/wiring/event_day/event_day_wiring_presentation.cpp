@@ -5,8 +5,8 @@
 #include "engine/render/camera.hpp"
 #include "features/checkout/scene/checkout_world_presentation.hpp"
 #include "features/player/root/player_feature_root.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/event_day/event_day_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

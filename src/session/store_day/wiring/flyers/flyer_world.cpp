@@ -2,7 +2,7 @@
 
 #include "features/customers/day/customer_day_authority_runtime.hpp"
 #include "features/customers/street/server/street_population_authority.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 

@@ -18,7 +18,7 @@ class FlyersWiring::FlyerWorld final : public Features::Flyers::Server::IFlyerWo
 public:
     using Plan = Pellowick::Server::Commands::AuthorityCommandPlan;
 
-    FlyerWorld(FlyersWiring& wiring, StoreDayRuntimeSession& session) : _w(wiring), _s(session) {}
+    FlyerWorld(FlyersWiring& wiring, StoreDayContext& session) : _w(wiring), _s(session) {}
 
     // The store-day snapshot's day number; 0 without a store day.
     std::int32_t Day() const override;
@@ -49,7 +49,7 @@ private:
     bool Near(std::string_view playerId, const Engine::Vec3& point, float metres) const;
 
     FlyersWiring& _w;
-    StoreDayRuntimeSession& _s;
+    StoreDayContext& _s;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

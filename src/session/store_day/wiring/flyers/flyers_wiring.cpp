@@ -5,9 +5,9 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
+#include "core/protocol/mapping/record_json.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/frame_loop.hpp"
-#include "core/protocol/mapping/record_json.hpp"
 #include "features/customers/scene/customer_presentation_scene_root.hpp"
 #include "features/customers/street/client/street_population_scene_root.hpp"
 #include "features/customers/street/server/street_population_authority.hpp"
@@ -19,15 +19,16 @@
 #include "features/progression/client/business_growth_replica.hpp"
 #include "features/progression/shared/business_operating_effects.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/flyers/flyer_world.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 using Features::Flyers::Shared::FlyerWire;
 
-FlyersWiring::FlyersWiring(StoreDayRuntimeSession& session)
+FlyersWiring::FlyersWiring(StoreDayContext& session)
     : _session(session), _replica(Features::Flyers::Client::FlyerReplica::Create()) {}
 
 FlyersWiring::~FlyersWiring() {

@@ -43,7 +43,7 @@ class EngineInstance;
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class FlyersWiring final : public IStoreDayFeatureWiring {
 public:
@@ -53,7 +53,7 @@ public:
     static constexpr std::string_view TakePrefix = "领取传单（剩";
     static constexpr std::string_view TakeSuffix = "）";
 
-    explicit FlyersWiring(StoreDayRuntimeSession& session);
+    explicit FlyersWiring(StoreDayContext& session);
     ~FlyersWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Flyers; }
@@ -126,7 +126,7 @@ private:
     void PresentHeld(Features::Flyers::Client::FlyerRackView& rack, bool ready);
     void ReleaseHeld();
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<Features::Flyers::Client::FlyerReplica> _replica;
     // Kept until the wiring is destroyed: the server's handlers refer to it.
     std::unique_ptr<Features::Flyers::Server::FlyerAuthority> _authority;

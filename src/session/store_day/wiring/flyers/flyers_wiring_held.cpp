@@ -8,7 +8,7 @@
 #include "features/customers/scene/customer_render_visibility.hpp"
 #include "features/flyers/shared/flyer_wire.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/flyers/flyers_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

@@ -12,7 +12,7 @@
 #include "features/personal/storage/personal_progress_store.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/spine/personal_session.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/gifts/account_gift_presentation.hpp"
 #include "session/store_day/wiring/gifts/gift_store_cash.hpp"
 
@@ -34,7 +34,7 @@ GiftsWiring::Clock SteadyClock() {
 
 }  // namespace
 
-GiftsWiring::GiftsWiring(StoreDayRuntimeSession& session, Clock clock)
+GiftsWiring::GiftsWiring(StoreDayContext& session, Clock clock)
     : _session(session), _clock(clock ? std::move(clock) : SteadyClock()) {
     _session.Services().VerifiedGift = [this](const std::string& giftId) { return VerifiedGift(giftId); };
     Personal.Busy = [this] { return _session.Services().Personal().PersonalBusy(); };

@@ -31,7 +31,7 @@ class PersonalProgressStore;
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 // What the gifts read of the local player's personal progress; set from the personal progress wiring by default.
 struct GiftPersonalReads {
@@ -58,7 +58,7 @@ public:
     static constexpr std::uint16_t GiftCashCommand = 224;
     static constexpr std::uint16_t GiftCashSchema = 11;
 
-    explicit GiftsWiring(StoreDayRuntimeSession& session, Clock clock = {});
+    explicit GiftsWiring(StoreDayContext& session, Clock clock = {});
     ~GiftsWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Gifts; }
@@ -111,7 +111,7 @@ private:
     void Succeed(std::string text);
     void FollowTitle();
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     Clock _clock;
     std::function<std::string()> _clientId;
     SaveCheckpoint _save;

@@ -12,8 +12,8 @@
 #include "features/progression/shared/business_operating_effects.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -45,7 +45,7 @@ bool Within(const Engine::Vec3& a, const Engine::Vec3& b, float metres) {
 
 }  // namespace
 
-HandcartWiring::HandcartWiring(StoreDayRuntimeSession& session) : _session(session) {}
+HandcartWiring::HandcartWiring(StoreDayContext& session) : _session(session) {}
 
 HandcartWiring::~HandcartWiring() = default;
 

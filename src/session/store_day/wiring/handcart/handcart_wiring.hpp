@@ -24,7 +24,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class HandcartWiring final : public IStoreDayFeatureWiring {
 public:
@@ -43,7 +43,7 @@ public:
     static constexpr float ParkClearanceMeters = 1.55f;
 
     // Flyer holders, the car order's carrier and knocked-down players have no free hands (the store's services).
-    explicit HandcartWiring(StoreDayRuntimeSession& session);
+    explicit HandcartWiring(StoreDayContext& session);
     ~HandcartWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Handcart; }
@@ -81,7 +81,7 @@ private:
     void CartCommandCompleted(const Pellowick::Client::Entry::ClientCommandResultNotification& done);
     std::int32_t HostCapacity() const;
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::string _pendingRequest;
     Foundation::Subscription _results;
     Foundation::Subscription _cleared;

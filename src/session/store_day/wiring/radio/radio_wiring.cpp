@@ -10,8 +10,8 @@
 #include "features/events/ui/events_ui_templates.hpp"
 #include "presentation/audio/audio_manager.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -53,7 +53,7 @@ double RadioWiring::MusicStart(double positionSeconds, double clipSeconds) {
     return std::fmod(positionSeconds, clipSeconds);
 }
 
-RadioWiring::RadioWiring(StoreDayRuntimeSession& session, Clock clock)
+RadioWiring::RadioWiring(StoreDayContext& session, Clock clock)
     : _session(session),
       _clock(clock ? std::move(clock) : Clock(RadioNow)),
       _replica(Features::Radio::Client::RadioReplica::Create(_clock)) {}

@@ -38,7 +38,7 @@ class InGameUiRoot;
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class RadioWiring final : public IStoreDayFeatureWiring {
 public:
@@ -54,7 +54,7 @@ public:
     // length or a position that is not finite.
     static double MusicStart(double positionSeconds, double clipSeconds);
 
-    explicit RadioWiring(StoreDayRuntimeSession& session, Clock clock = RadioNow);
+    explicit RadioWiring(StoreDayContext& session, Clock clock = RadioNow);
     ~RadioWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Radio; }
@@ -85,7 +85,7 @@ private:
     void StopPresentedMusic();
     Ui::InGameUiRoot* UiRoot() const;
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     Clock _clock;
     std::shared_ptr<Features::Radio::Client::RadioReplica> _replica;
     // Kept until the wiring is destroyed: the server's handlers refer to it.

@@ -9,8 +9,8 @@
 #include "features/customers/scene/customer_visual_catalog.hpp"
 #include "features/customers/street/server/street_customer_admissions.hpp"
 #include "features/player/root/player_feature_root.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -65,7 +65,7 @@ private:
     StreetPopulationWiring& _s;
 };
 
-StreetPopulationWiring::StreetPopulationWiring(StoreDayRuntimeSession& session)
+StreetPopulationWiring::StreetPopulationWiring(StoreDayContext& session)
     : _session(session),
       _world(std::make_shared<StreetWorld>(*this)),
       _replica(std::make_shared<Features::Customers::Client::StreetPopulationReplica>()) {

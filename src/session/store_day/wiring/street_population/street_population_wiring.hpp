@@ -47,7 +47,7 @@ class PlayerFeatureRoot;
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class StreetPopulationWiring final : public IStoreDayFeatureWiring {
 public:
@@ -58,7 +58,7 @@ public:
     static constexpr float CornerMeters = 0.01f;
     static constexpr float WaitingSampleMeters = 1.0f;
 
-    explicit StreetPopulationWiring(StoreDayRuntimeSession& session);
+    explicit StreetPopulationWiring(StoreDayContext& session);
     ~StreetPopulationWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Street; }
@@ -104,7 +104,7 @@ private:
     bool IsConcealed(const StreetPoint& point) const;
     void UnbindStreet();
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<StreetWorld> _world;
     std::shared_ptr<Features::Customers::Client::StreetPopulationReplica> _replica;
     // Kept until the wiring is destroyed: the server's registrations and the customers' admissions refer to it.

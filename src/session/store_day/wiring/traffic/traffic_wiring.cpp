@@ -11,8 +11,8 @@
 #include "engine/core/frame_loop.hpp"
 #include "features/customers/street/server/street_population_authority.hpp"
 #include "features/player/root/player_feature_root.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -34,7 +34,7 @@ std::uint64_t ShortHash(std::string_view text) noexcept {
 
 }  // namespace
 
-TrafficWiring::TrafficWiring(StoreDayRuntimeSession& session)
+TrafficWiring::TrafficWiring(StoreDayContext& session)
     : _session(session), _replica(Features::Traffic::Client::TrafficReplica::Create()) {
     auto& services = _session.Services();
     services.RoadActors = [this] { return CaptureRoadActors(); };

@@ -36,7 +36,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class TrafficWiring final : public IStoreDayFeatureWiring {
 public:
@@ -65,7 +65,7 @@ public:
     static constexpr float CurbsideStillSquared = 0.0001f;
 
     // Fills the road's answers in the store's services (the road itself once a traffic scene is bound).
-    explicit TrafficWiring(StoreDayRuntimeSession& session);
+    explicit TrafficWiring(StoreDayContext& session);
     ~TrafficWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Traffic; }
@@ -123,7 +123,7 @@ private:
     // same phase) reaches the first actor it passes; true once a hit was queued.
     bool SweepCurbsideCar(const std::vector<RoadActor>& actors, std::int64_t clock);
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<Features::Traffic::Client::TrafficReplica> _replica;
     // Kept until the wiring is destroyed: the server's registrations refer to it.
     std::unique_ptr<Features::Traffic::Server::TrafficAuthority> _authority;
