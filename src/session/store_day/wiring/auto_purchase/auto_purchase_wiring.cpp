@@ -11,7 +11,7 @@
 #include "core/foundation/text.hpp"
 #include "features/progression/shared/license_rules.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -113,7 +113,7 @@ bool IsOutside(const Features::Inventory::Shared::ProductBoxStateDto& box) {
 
 }  // namespace
 
-AutoPurchaseWiring::AutoPurchaseWiring(StoreDayRuntimeSession& session)
+AutoPurchaseWiring::AutoPurchaseWiring(StoreDayContext& session)
     : _session(session), _replica(Features::Orders::Client::AutoPurchaseReplica::Create()) {
     _session.Services().AutoPurchaseUnlocked = [this] { return _replica && _replica->State().Unlocked; };
 }

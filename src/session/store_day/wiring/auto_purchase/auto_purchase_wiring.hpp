@@ -23,14 +23,14 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class AutoPurchaseWiring final : public IStoreDayFeatureWiring {
 public:
     using Stock = Features::Orders::Shared::AutoPurchaseStock;
     using World = Features::Orders::Shared::AutoPurchaseWorldState;
 
-    explicit AutoPurchaseWiring(StoreDayRuntimeSession& session);
+    explicit AutoPurchaseWiring(StoreDayContext& session);
     ~AutoPurchaseWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::AutoPurchase; }
@@ -69,7 +69,7 @@ public:
     static std::int32_t OutsideBoxes(const Features::Inventory::Shared::InventorySnapshotDto& view);
 
 private:
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<Features::Orders::Client::AutoPurchaseReplica> _replica;
     // Kept until the wiring is destroyed: the server's handlers refer to it.
     std::unique_ptr<Features::Orders::Server::AutoPurchaseAuthority> _authority;

@@ -8,7 +8,8 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/customers/street/server/street_population_authority.hpp"
 #include "features/customers/street/shared/street_population_wire.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -218,7 +219,7 @@ private:
     BeggingWiring& _s;
 };
 
-BeggingWiring::BeggingWiring(StoreDayRuntimeSession& session)
+BeggingWiring::BeggingWiring(StoreDayContext& session)
     : _session(session),
       _world(std::make_shared<BeggingWorld>(*this)),
       _replica(Features::Begging::Client::BeggingReplica::Create()) {

@@ -46,7 +46,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class BeggingWiring final : public IStoreDayFeatureWiring {
 public:
@@ -65,7 +65,7 @@ public:
     static constexpr std::string_view ClownOutfit = "outfit-clown";
     static constexpr double IntentSeconds = 0.4;
 
-    explicit BeggingWiring(StoreDayRuntimeSession& session);
+    explicit BeggingWiring(StoreDayContext& session);
     ~BeggingWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Begging; }
@@ -155,7 +155,7 @@ private:
     void PresentStalls();
     void UnbindBegging();
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<BeggingWorld> _world;
     std::shared_ptr<Features::Begging::Client::BeggingReplica> _replica;
     // Kept until the wiring is destroyed: the server's registrations refer to it.

@@ -17,8 +17,8 @@
 #include "features/events/shared/begging_signs.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/player/avatar/local_player_avatar.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/begging/begging_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

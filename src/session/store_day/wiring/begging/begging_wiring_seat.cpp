@@ -15,7 +15,7 @@
 #include "features/player/avatar/local_player_avatar.hpp"
 #include "features/player/input/input_system_player_input_source.hpp"
 #include "presentation/ui/ui_layer.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/begging/begging_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

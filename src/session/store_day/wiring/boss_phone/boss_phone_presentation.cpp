@@ -12,8 +12,8 @@
 #include "features/progression/guidance/ui/boss_phone_view_templates.hpp"
 #include "presentation/audio/audio_services.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

@@ -15,7 +15,7 @@
 #include "features/orders/server/orders_authority_runtime.hpp"
 #include "features/progression/guidance/shared/boss_phone_records.hpp"
 #include "features/progression/server/business_growth_authority.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/boss_phone/boss_phone_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

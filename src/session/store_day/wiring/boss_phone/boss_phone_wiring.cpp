@@ -12,9 +12,10 @@
 #include "features/events/server/begging_authority.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "features/progression/guidance/shared/boss_phone_script.hpp"
-#include "features/staff/shared/employee_records.hpp"
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "features/staff/shared/employee_records.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -46,7 +47,7 @@ std::optional<BossPhoneSave> SavedPhone(const StoreCheckpointState& checkpoint) 
 
 }  // namespace
 
-BossPhoneWiring::BossPhoneWiring(StoreDayRuntimeSession& session)
+BossPhoneWiring::BossPhoneWiring(StoreDayContext& session)
     : _session(session), _replica(Features::Tutorial::Client::BossPhoneReplica::Create()) {
     _session.Services().BossCallPending = [this] {
         if (!_replica || !_replica->IsReady()) {

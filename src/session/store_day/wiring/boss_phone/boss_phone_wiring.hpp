@@ -34,7 +34,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class BossPhoneWiring final : public IStoreDayFeatureWiring {
 public:
@@ -55,7 +55,7 @@ public:
     static constexpr float RingVolume = 0.35f;
     static constexpr float HandsetVolume = 0.45f;
 
-    explicit BossPhoneWiring(StoreDayRuntimeSession& session);
+    explicit BossPhoneWiring(StoreDayContext& session);
     ~BossPhoneWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::BossPhone; }
@@ -133,7 +133,7 @@ private:
     void PlayPhoneSounds(Ui::InGameUiRoot& root, const Features::Tutorial::Shared::BossPhoneState& state);
     void PhoneResult(const Pellowick::Client::Entry::ClientCommandResultNotification& result);
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<Features::Tutorial::Client::BossPhoneReplica> _replica;
     // Kept until the wiring is destroyed: the server's handlers refer to it.
     std::unique_ptr<Features::Tutorial::Server::BossPhoneAuthority> _authority;

@@ -8,7 +8,7 @@
 #include "features/staff/cleaning/shared/cleaning_wire.hpp"
 #include "features/staff/shared/employee_wire.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring_world.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -17,7 +17,7 @@ using Features::Cleaning::Shared::CleaningWire;
 using Features::Employees::Server::EmployeeLitter;
 using Features::Employees::Shared::EmployeePoint;
 
-CleaningWiring::CleaningWiring(StoreDayRuntimeSession& session)
+CleaningWiring::CleaningWiring(StoreDayContext& session)
     : _session(session), _rules(session.Rules().CleaningRules), _replica(Replica::Create()) {
     if (_rules) {
         CleaningWire::ValidateRules(*_rules);

@@ -42,7 +42,7 @@ class EngineInstance;
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 class CleaningWorld;
 
 class CleaningWiring final : public IStoreDayFeatureWiring {
@@ -58,7 +58,7 @@ public:
     static constexpr float DefaultHoldSeconds = 2.0f;
 
     // The rule row's errors (CleaningWire::ValidateRules) for a row that is given.
-    explicit CleaningWiring(StoreDayRuntimeSession& session);
+    explicit CleaningWiring(StoreDayContext& session);
     ~CleaningWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Cleaning; }
@@ -116,7 +116,7 @@ private:
     void RebuildViews();
     void UnbindCleaning();
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::optional<DataTables::CleaningRuleData> _rules;
     std::shared_ptr<Replica> _replica;
     // Kept until the wiring is destroyed: the server's registrations refer to them.

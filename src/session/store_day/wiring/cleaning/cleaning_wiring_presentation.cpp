@@ -13,8 +13,8 @@
 #include "features/staff/cleaning/shared/cleaning_wire.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "presentation/visual_effects/visual_effect_player.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

@@ -9,7 +9,7 @@
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "features/staff/cleaning/shared/cleaning_wire.hpp"
 #include "features/staff/cleaning/view/litter_view.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/cleaning/cleaning_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -23,7 +23,7 @@ Engine::Vec3 Up(float metres) { return {0.0f, metres, 0.0f}; }
 
 }  // namespace
 
-CleaningWorld::CleaningWorld(StoreDayRuntimeSession& session, const CleaningWiring& cleaning)
+CleaningWorld::CleaningWorld(StoreDayContext& session, const CleaningWiring& cleaning)
     : _s(session), _cleaning(cleaning) {}
 
 std::int32_t CleaningWorld::Day() const {

@@ -21,7 +21,7 @@ class Collider;
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class CleaningWiring;
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class CleaningWorld final : public Features::Cleaning::Server::ICleaningWorld {
 public:
@@ -36,7 +36,7 @@ public:
     static constexpr float EyeRise = 1.0f;
     static constexpr float LitterRise = 0.12f;
 
-    CleaningWorld(StoreDayRuntimeSession& session, const CleaningWiring& cleaning);
+    CleaningWorld(StoreDayContext& session, const CleaningWiring& cleaning);
 
     std::int32_t Day() const override;
     std::vector<Features::Cleaning::Server::CleaningCustomer> Customers() const override;
@@ -58,7 +58,7 @@ public:
 private:
     std::optional<Engine::Vec3> Presented(std::string_view customerId) const;
 
-    StoreDayRuntimeSession& _s;
+    StoreDayContext& _s;
     const CleaningWiring& _cleaning;
 };
 

@@ -11,7 +11,7 @@
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "features/player/replication/player_pose_wire_contract.hpp"
 #include "session/store_day/spine/plan_composition.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -128,7 +128,7 @@ private:
     CombatWiring& _s;
 };
 
-CombatWiring::CombatWiring(StoreDayRuntimeSession& session)
+CombatWiring::CombatWiring(StoreDayContext& session)
     : _session(session),
       _world(std::make_shared<CombatWorld>(*this)),
       _replica(Features::Combat::Client::CombatReplica::Create()) {

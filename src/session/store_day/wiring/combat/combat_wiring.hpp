@@ -52,7 +52,7 @@ class MultiplayerSessionRouter;
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class CombatWiring final : public IStoreDayFeatureWiring {
 public:
@@ -65,7 +65,7 @@ public:
     static constexpr float StandingTurn = 2.4f;
     static constexpr float StandingSampleMeters = 2.0f;
 
-    explicit CombatWiring(StoreDayRuntimeSession& session);
+    explicit CombatWiring(StoreDayContext& session);
     ~CombatWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Combat; }
@@ -160,7 +160,7 @@ private:
         }
     };
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<CombatWorld> _world;
     std::shared_ptr<Features::Combat::Client::CombatReplica> _replica;
     // Kept until the wiring is destroyed: the server's registrations refer to it.

@@ -14,12 +14,12 @@
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/inventory/view/boxes/product_box_presentation.hpp"
 #include "features/player/root/player_feature_root.hpp"
-#include "features/staff/scene/employee_scene_root.hpp"
 #include "features/rewarded_ads/shared/rewarded_ad_wire.hpp"
+#include "features/staff/scene/employee_scene_root.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/drone/drone_world.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -66,7 +66,7 @@ float AngleDegrees(Engine::Quat a, Engine::Quat b) {
 
 }  // namespace
 
-DroneWiring::DroneWiring(StoreDayRuntimeSession& session)
+DroneWiring::DroneWiring(StoreDayContext& session)
     : _session(session), _replica(Replica::Create(false)), _secondReplica(Replica::Create(true)) {
     auto& services = session.Services();
     services.DroneAuthorities = [this](bool second) { return DroneAuthority(second); };

@@ -42,7 +42,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 class DroneWorld;
 
 class DroneWiring final : public IStoreDayFeatureWiring {
@@ -61,7 +61,7 @@ public:
     // Where the drone rests on a pad, local to the pad (the pad art's home point).
     static constexpr std::array<float, 3> PadHome = DronePadHome;
 
-    explicit DroneWiring(StoreDayRuntimeSession& session);
+    explicit DroneWiring(StoreDayContext& session);
     ~DroneWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Drones; }
@@ -164,7 +164,7 @@ private:
     void Pulse(double seconds);
     void UnbindDrone();
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<Replica> _replica;
     std::shared_ptr<Replica> _secondReplica;
     // Kept until the wiring is destroyed: the server's registrations refer to them.

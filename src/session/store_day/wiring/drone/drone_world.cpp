@@ -11,8 +11,8 @@
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/player/replication/player_pose_authority_handler.hpp"
 #include "features/staff/drones/shared/drone_wire.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/drone/drone_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -46,7 +46,7 @@ bool Ordinal(std::string_view a, std::string_view b) { return Foundation::Text::
 
 }  // namespace
 
-DroneWorld::DroneWorld(StoreDayRuntimeSession& session, DroneWiring& drones, bool second)
+DroneWorld::DroneWorld(StoreDayContext& session, DroneWiring& drones, bool second)
     : _s(session), _drones(drones), _second(second) {}
 
 Features::Drones::Server::DroneAuthority* DroneWorld::Other() const { return _drones.DroneAuthority(!_second); }

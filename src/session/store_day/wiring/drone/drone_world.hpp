@@ -30,7 +30,7 @@ class DroneAuthority;
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class DroneWiring;
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class DroneWorld final : public Features::Drones::Server::IDroneWorld,
                          public Features::Drones::Server::IDroneEscapeWorld,
@@ -53,7 +53,7 @@ public:
     static Engine::Vec3 GroundHalfExtents() noexcept { return {0.40f, 0.13f, 0.30f}; }
     static constexpr float GroundRise = 0.18f;
 
-    DroneWorld(StoreDayRuntimeSession& session, DroneWiring& drones, bool second);
+    DroneWorld(StoreDayContext& session, DroneWiring& drones, bool second);
 
     std::string HostId() const override;
     bool TryPad(std::string& padId, DronePoint& home, bool& available) const override;
@@ -105,7 +105,7 @@ private:
     std::vector<std::string> FreeSlots() const;
     std::optional<Box> FindBox(std::string_view boxId) const;
 
-    StoreDayRuntimeSession& _s;
+    StoreDayContext& _s;
     DroneWiring& _drones;
     bool _obstacleBypass = false;
     std::int32_t _scanOffset = 0;

@@ -15,8 +15,8 @@
 #include "features/staff/scene/employee_scene_root.hpp"
 #include "features/staff/shared/employee_hiring_rules.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/guard_dog/guard_dog_wiring_world.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -37,7 +37,7 @@ bool Working(const EmployeeState& e) {
 
 }  // namespace
 
-GuardDogWiring::GuardDogWiring(StoreDayRuntimeSession& session) : _session(session), _replica(Replica::Create()) {}
+GuardDogWiring::GuardDogWiring(StoreDayContext& session) : _session(session), _replica(Replica::Create()) {}
 
 GuardDogWiring::~GuardDogWiring() { UnbindDog(); }
 

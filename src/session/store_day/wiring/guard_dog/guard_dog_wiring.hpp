@@ -39,7 +39,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 class GuardDogWorld;
 
 class GuardDogWiring final : public IStoreDayFeatureWiring {
@@ -55,7 +55,7 @@ public:
     static constexpr std::string_view BarkSound = "dog.bark";
     static constexpr float BarkVolume = 0.6f;
 
-    explicit GuardDogWiring(StoreDayRuntimeSession& session);
+    explicit GuardDogWiring(StoreDayContext& session);
     ~GuardDogWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Dog; }
@@ -118,7 +118,7 @@ private:
     static void RemoveDog(DogPresentation& dog);
     void UnbindDog();
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<Replica> _replica;
     // Kept until the wiring is destroyed: the server's registrations refer to them.
     std::shared_ptr<GuardDogWorld> _world;

@@ -13,7 +13,7 @@
 #include "features/events/server/combat_authority.hpp"
 #include "features/staff/guard_dog/shared/dog_wire.hpp"
 #include "features/staff/server/employee_authority.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/guard_dog/guard_dog_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -34,7 +34,7 @@ GuardDogWorld::DogPoint ToPoint(Engine::Vec3 v) { return {v.x, v.y, v.z}; }
 
 }  // namespace
 
-GuardDogWorld::GuardDogWorld(StoreDayRuntimeSession& session, const GuardDogWiring& dogs) : _s(session), _dogs(dogs) {}
+GuardDogWorld::GuardDogWorld(StoreDayContext& session, const GuardDogWiring& dogs) : _s(session), _dogs(dogs) {}
 
 std::string GuardDogWorld::HostId() const {
     const auto& router = _s.Router();

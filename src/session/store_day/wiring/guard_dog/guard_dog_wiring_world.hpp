@@ -18,7 +18,7 @@
 namespace Quorvane::Pellowick::Session::StoreDay {
 
 class GuardDogWiring;
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class GuardDogWorld final : public Features::StoreDog::Server::IStoreDogWorld,
                             public Features::StoreDog::Server::IStoreDogRoster,
@@ -34,7 +34,7 @@ public:
     static constexpr float CompanionMeters = 18.0f;
     static constexpr float CompanionPointMeters = 2.6f;
 
-    GuardDogWorld(StoreDayRuntimeSession& session, const GuardDogWiring& dogs);
+    GuardDogWorld(StoreDayContext& session, const GuardDogWiring& dogs);
 
     std::string HostId() const override;
     bool TryHome(DogPoint& point) const override;
@@ -64,7 +64,7 @@ private:
     bool QualifiedThief(std::string_view customerId) const;
     std::optional<Engine::Vec3> Position(bool customer, std::string_view id) const;
 
-    StoreDayRuntimeSession& _s;
+    StoreDayContext& _s;
     const GuardDogWiring& _dogs;
     // Reused by every path query.
     mutable std::vector<Engine::Vec3> _path;

@@ -7,7 +7,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -19,7 +19,7 @@ using Features::StoreDay::Shared::StoreDayPhase;
 
 namespace {
 
-std::shared_ptr<const Features::Licenses::Shared::LicenseRules> BuildRules(const StoreDayRuntimeSession& session) {
+std::shared_ptr<const Features::Licenses::Shared::LicenseRules> BuildRules(const StoreDayContext& session) {
     const auto& rows = session.Rules().LicenceRules;
     if (!rows) {
         return nullptr;
@@ -49,8 +49,10 @@ LicenseStoreSave ReadSave(const Persistence::Documents::SaveSection& section) {
 
 }  // namespace
 
-LicenceWiring::LicenceWiring(StoreDayRuntimeSession& session)
-    : _session(session), _rules(BuildRules(session)), _replica(Features::Licenses::Client::LicenseReplica::Create(_rules)) {
+LicenceWiring::LicenceWiring(StoreDayContext& session)
+    : _session(session),
+      _rules(BuildRules(session)),
+      _replica(Features::Licenses::Client::LicenseReplica::Create(_rules)) {
     auto& services = session.Services();
     services.StoreProgressionView = _replica;
     services.ProductLicences = _replica;

@@ -21,7 +21,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 // The day, paid customers and completion a restored store has already been credited for.
 struct LicenceProgressBaseline {
@@ -37,7 +37,7 @@ public:
     using LicenseRules = Features::Licenses::Shared::LicenseRules;
 
     // InvalidOperationError "Licences require the progression table." when licence rows come without it.
-    explicit LicenceWiring(StoreDayRuntimeSession& session);
+    explicit LicenceWiring(StoreDayContext& session);
     ~LicenceWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Licences; }
@@ -70,7 +70,7 @@ public:
     static std::int32_t ExpansionRequiredLevel(const LicenseRules* rules, std::int32_t expansion);
 
 private:
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<const LicenseRules> _rules;
     std::shared_ptr<Features::Licenses::Client::LicenseReplica> _replica;
     std::unique_ptr<Features::Licenses::Client::LicenseClientRuntime> _client;

@@ -12,9 +12,10 @@
 #include "features/customers/shared/customer_entity_records.hpp"
 #include "features/staff/cleaning/shared/cleaning_records.hpp"
 #include "features/staff/cleaning/shared/cleaning_wire.hpp"
-#include "session/store_day/spine/plan_event_digest.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/spine/event_glances.hpp"
+#include "session/store_day/spine/plan_event_digest.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -76,7 +77,7 @@ bool MayIntroduce(const Networking::Protocol::DomainEventRecord& event) {
 
 }  // namespace
 
-OnboardingWiring::OnboardingWiring(StoreDayRuntimeSession& session)
+OnboardingWiring::OnboardingWiring(StoreDayContext& session)
     : _session(session), _replica(Features::Tutorial::Client::StoreOnboardingReplica::Create()) {
     _session.Services().OnboardingView = _replica.get();
 }

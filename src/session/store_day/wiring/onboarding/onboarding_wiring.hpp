@@ -21,11 +21,11 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class OnboardingWiring final : public IStoreDayFeatureWiring {
 public:
-    explicit OnboardingWiring(StoreDayRuntimeSession& session);
+    explicit OnboardingWiring(StoreDayContext& session);
     ~OnboardingWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Onboarding; }
@@ -62,7 +62,7 @@ private:
                  PlanEventDigest& events) const;
     std::int32_t Day() const;
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<Features::Tutorial::Client::StoreOnboardingReplica> _replica;
     // Kept until the wiring is destroyed: the server's snapshot provider refers to it.
     std::unique_ptr<Features::Tutorial::Server::StoreOnboardingAuthority> _authority;

@@ -13,9 +13,9 @@
 #include "features/inventory/shared/inventory_wire_contract.hpp"
 #include "features/orders/shared/orders_wire_contract.hpp"
 #include "features/progression/server/business_growth_authority.hpp"
-#include "session/store_day/spine/plan_event_digest.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/spine/event_glances.hpp"
+#include "session/store_day/spine/plan_event_digest.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -247,7 +247,7 @@ void SeedFromStore(StockCostWiring::Ledger& ledger, Booking& book, const StockCo
 
 }  // namespace
 
-StockCostWiring::StockCostWiring(StoreDayRuntimeSession& session) : _session(session) {
+StockCostWiring::StockCostWiring(StoreDayContext& session) : _session(session) {
     session.Services().FillBusinessReport = [this](Features::StoreDay::Shared::StoreDaySettlementDto& report) {
         FillBusinessReport(report);
     };

@@ -31,7 +31,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 // The store before a plan's commit, as the ledger compares the plan with it.
 struct StockCostStore {
@@ -67,7 +67,7 @@ public:
     using Ledger = Features::BusinessGrowth::Shared::StockCostLedger;
 
     // The ledger lives in the business tree's state: it reads the tree's authority from the store's services.
-    explicit StockCostWiring(StoreDayRuntimeSession& session);
+    explicit StockCostWiring(StoreDayContext& session);
     ~StockCostWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::StockCosts; }
@@ -89,7 +89,7 @@ public:
 private:
     StockCostStore CaptureStore() const;
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     bool _reseed = false;
 };
 
