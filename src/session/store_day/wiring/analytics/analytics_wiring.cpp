@@ -11,7 +11,7 @@
 #include "features/progression/server/business_growth_authority.hpp"
 #include "features/progression/shared/license_rules.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -71,7 +71,7 @@ AnalyticsAdContext AnalyticsWiring::NewAdContext(std::string source, std::string
     return {Crypto::NewGuidHex(), std::move(source), std::move(benefit)};
 }
 
-AnalyticsWiring::AnalyticsWiring(StoreDayRuntimeSession& session, Clock clock, UtcClock utc)
+AnalyticsWiring::AnalyticsWiring(StoreDayContext& session, Clock clock, UtcClock utc)
     : _session(session),
       _clock(clock ? std::move(clock) : SteadyClock()),
       _utc(utc ? std::move(utc) : UtcClock(&StoreAnalyticsObserver::UtcNowMilliseconds)),

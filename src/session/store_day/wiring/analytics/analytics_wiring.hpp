@@ -28,7 +28,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 // Source and benefit of the advert in progress, kept by the coupon flow.
 struct AnalyticsAdContext {
@@ -44,7 +44,7 @@ public:
     static constexpr double PersonalFlushSeconds = 60.0;
 
     // `clock` (monotonic seconds) and `utc` (Unix milliseconds) empty: the system's.
-    explicit AnalyticsWiring(StoreDayRuntimeSession& session, Clock clock = {}, UtcClock utc = {});
+    explicit AnalyticsWiring(StoreDayContext& session, Clock clock = {}, UtcClock utc = {});
     ~AnalyticsWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Analytics; }
@@ -102,7 +102,7 @@ private:
     std::int32_t OnlinePlayers() const;
     std::int64_t UtcNow() const { return _utc(); }
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     Clock _clock;
     UtcClock _utc;
     std::shared_ptr<Analytics::IAnalytics> _analytics;

@@ -10,7 +10,7 @@
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "features/rewarded_ads/shared/ad_coupon_rules.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

@@ -7,7 +7,7 @@
 
 #include "core/foundation/errors.hpp"
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

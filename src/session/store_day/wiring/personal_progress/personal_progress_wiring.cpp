@@ -6,9 +6,9 @@
 
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "features/curbside/server/curbside_authority.hpp"
 #include "features/events/server/begging_authority.hpp"
 #include "features/events/server/combat_authority.hpp"
-#include "features/curbside/server/curbside_authority.hpp"
 #include "features/flyers/server/flyer_authority.hpp"
 #include "features/personal/server/wardrobe_authority.hpp"
 #include "features/personal/shared/lineage.hpp"
@@ -17,8 +17,8 @@
 #include "features/rewarded_ads/server/rewarded_ad_authority.hpp"
 #include "features/staff/cleaning/server/cleaning_authority.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/personal_progress/personal_progress_analytics_observer.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
@@ -51,8 +51,7 @@ std::optional<Personal::Shared::PersonalProgressSave> SavedProgress(const StoreC
     return Personal::Shared::PersonalProgressLineage::MigrateSave(Personal::Shared::ReadSaveJson(section->Payload));
 }
 
-const Pellowick::Server::Replication::AuthorityPeer* ReadyPeer(StoreDayRuntimeSession& session,
-                                                                std::string_view player) {
+const Pellowick::Server::Replication::AuthorityPeer* ReadyPeer(StoreDayContext& session, std::string_view player) {
     auto* server = session.AuthorityServer();
     const Pellowick::Server::Replication::AuthorityPeer* peer = nullptr;
     if (server == nullptr || !server->Peers().TryGet(player, peer) || peer == nullptr ||
@@ -77,7 +76,7 @@ std::vector<Personal::Shared::PersonalProgressChunk> PersonalUploadChunks(std::s
     return chunks;
 }
 
-PersonalProgressWiring::PersonalProgressWiring(StoreDayRuntimeSession& session)
+PersonalProgressWiring::PersonalProgressWiring(StoreDayContext& session)
     : _session(session),
       _careerStoreKey(PersonalProgressWire::StoreKey("development", "local", "development-store")),
       _replica(std::make_shared<Personal::Client::PersonalProgressReplica>()),

@@ -40,7 +40,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 class WardrobeWiring;
 
 // The profile cut into the pieces of one upload (command 716): one per started 1,024 characters of the encoded
@@ -88,7 +88,7 @@ public:
         std::string BlockReason;              // empty when training is possible
     };
 
-    explicit PersonalProgressWiring(StoreDayRuntimeSession& session);
+    explicit PersonalProgressWiring(StoreDayContext& session);
     ~PersonalProgressWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::PersonalProgress; }
@@ -254,7 +254,7 @@ private:
     Features::Inventory::Shared::InventoryStockingProfile AuthorityStocking(std::string_view actor);
     Features::Inventory::Shared::InventoryStockingProfile ReplicaStocking(std::string_view actor);
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<const Features::Personal::Shared::WardrobeRules> _wardrobeRules;
     std::shared_ptr<const DataTables::CareerProgressRuleData> _careerRow;
     std::shared_ptr<const Features::Personal::Server::PersonalCatalog> _catalog;

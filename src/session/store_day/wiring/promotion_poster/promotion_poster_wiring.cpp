@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
-#include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/spine/personal_session.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
+#include "session/store_day/spine/store_day_scene_context.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -29,7 +29,7 @@ bool LiveCouponContext::Continues(const LiveCouponContinuity& record,
     return std::find(roundTickets.begin(), roundTickets.end(), record.TicketId) != roundTickets.end();
 }
 
-PromotionPosterWiring::PromotionPosterWiring(StoreDayRuntimeSession& session) : _session(session) {
+PromotionPosterWiring::PromotionPosterWiring(StoreDayContext& session) : _session(session) {
     auto& services = session.Services();
     services.CaptureLiveCoupon = [this](const std::string& ticketId, const std::string& owner) {
         CaptureLiveCouponContinuity(ticketId, owner);

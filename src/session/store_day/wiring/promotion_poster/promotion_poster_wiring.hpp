@@ -19,7 +19,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 // The advert round the host's own player keeps across a short outage of its client entry or replica.
 struct LiveCouponContinuity {
@@ -54,7 +54,7 @@ class PromotionPosterWiring final : public IStoreDayFeatureWiring {
 public:
     // Offers the live record through the store's services while it lives; reads the coupon rules and opens the
     // panel through them.
-    explicit PromotionPosterWiring(StoreDayRuntimeSession& session);
+    explicit PromotionPosterWiring(StoreDayContext& session);
     ~PromotionPosterWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::PromotionPosters; }
@@ -77,7 +77,7 @@ public:
     bool CanContinueLiveHostCoupon(const std::vector<std::string>& roundTickets) const;
 
 private:
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     Engine::ObjectRef<Ui::InGameUiRoot> _uiRoot;
     std::vector<Engine::ObjectRef<Features::RewardedAds::UI::CustomerPromotionPoster>> _posters;
     std::optional<LiveCouponContinuity> _liveCoupon;

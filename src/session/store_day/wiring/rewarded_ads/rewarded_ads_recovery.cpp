@@ -9,7 +9,7 @@
 #include "features/rewarded_ads/shared/ad_feedback.hpp"
 #include "features/rewarded_ads/shared/ad_recovery_receipt.hpp"
 #include "session/store_day/spine/personal_session.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

@@ -11,9 +11,9 @@
 #include "features/rewarded_ads/client/rewarded_ad_replica.hpp"
 #include "features/rewarded_ads/shared/ad_recovery_receipt.hpp"
 #include "features/rewarded_ads/ui/coupon_welfare_view.hpp"
-#include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/spine/personal_session.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
+#include "session/store_day/spine/store_day_scene_context.hpp"
 #include "session/store_day/wiring/rewarded_ads/rewarded_ads_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {

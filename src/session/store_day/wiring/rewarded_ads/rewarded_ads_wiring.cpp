@@ -7,14 +7,14 @@
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
+#include "features/customers/server/customer_entity_authority_runtime.hpp"
 #include "features/personal/server/wardrobe_authority.hpp"
 #include "features/staff/drones/server/drone_authority.hpp"
 #include "features/staff/server/employee_authority.hpp"
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
-#include "session/store_day/wiring/rewarded_ads/cashier_trial_quotes.hpp"
 #include "session/store_day/spine/personal_session.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
-#include "features/customers/server/customer_entity_authority_runtime.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
+#include "session/store_day/wiring/rewarded_ads/cashier_trial_quotes.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -47,7 +47,7 @@ std::string LowerGuid() {
 
 }  // namespace
 
-RewardedAdsWiring::RewardedAdsWiring(StoreDayRuntimeSession& session) : _session(session) {
+RewardedAdsWiring::RewardedAdsWiring(StoreDayContext& session) : _session(session) {
     const auto& balance = session.StoreBalance();
     _couponRules = std::make_shared<const Ads::Shared::AdCouponRules>(balance.AdCoupons, balance.BusinessGrowth);
     _replica = Ads::Client::RewardedAdReplica::Create({}, _couponRules->MaximumDroneLevel());

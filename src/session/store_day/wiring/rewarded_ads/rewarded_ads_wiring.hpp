@@ -41,7 +41,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 class IPersonalSession;
 
 // The analytics name of a coupon action ("Reserve", "Claim", ...).
@@ -69,7 +69,7 @@ public:
     static constexpr double NoticeWatchingSeconds = 1.0;
     static constexpr double NoticeIdleSeconds = 5.0;
 
-    explicit RewardedAdsWiring(StoreDayRuntimeSession& session);
+    explicit RewardedAdsWiring(StoreDayContext& session);
     ~RewardedAdsWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::RewardedAds; }
@@ -263,7 +263,7 @@ private:
     // The local player's personal session, read from the store's services at each call.
     IPersonalSession& Personal() const;
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<Features::RewardedAds::Client::RewardedAdReplica> _replica;
     std::shared_ptr<const Features::RewardedAds::Shared::AdCouponRules> _couponRules;
     std::optional<Features::RewardedAds::Shared::RewardedAdRules> _adRules;

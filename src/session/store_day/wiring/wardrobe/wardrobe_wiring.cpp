@@ -15,8 +15,8 @@
 #include "session/store_day/checkpoint/store_checkpoint_state.hpp"
 #include "session/store_day/spine/personal_session.hpp"
 #include "session/store_day/spine/plan_composition.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -49,7 +49,7 @@ std::shared_ptr<const Features::Personal::Shared::WardrobeRules> RulesOf(const S
 
 }  // namespace
 
-WardrobeWiring::WardrobeWiring(StoreDayRuntimeSession& session)
+WardrobeWiring::WardrobeWiring(StoreDayContext& session)
     : _session(session),
       _rules(RulesOf(session.Rules())),
       _replica(std::make_shared<Features::Personal::Client::WardrobeReplica>()) {

@@ -40,7 +40,7 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
-class StoreDayRuntimeSession;
+class StoreDayContext;
 
 class WardrobeWiring final : public IStoreDayFeatureWiring {
 public:
@@ -78,7 +78,7 @@ public:
     // The rules of the session's wardrobe rows; without rows the feature is off. The rules' own errors. Fills the
     // store's services with the replica and, with rows, the outfit effects (the authority from ConfigureAuthority),
     // emptied by Dispose.
-    explicit WardrobeWiring(StoreDayRuntimeSession& session);
+    explicit WardrobeWiring(StoreDayContext& session);
     ~WardrobeWiring() override;
 
     StoreDayFeature Feature() const noexcept override { return StoreDayFeature::Wardrobe; }
@@ -200,7 +200,7 @@ private:
         Engine::ObjectRef<Engine::SceneObject> Aura;
     };
 
-    StoreDayRuntimeSession& _session;
+    StoreDayContext& _session;
     std::shared_ptr<const Features::Personal::Shared::WardrobeRules> _rules;
     std::shared_ptr<Features::Personal::Client::WardrobeReplica> _replica;
     // Kept until the wiring is destroyed: the server's handlers refer to it.

@@ -11,8 +11,8 @@
 #include "features/player/client/remote_player_presenter.hpp"
 #include "features/rewarded_ads/shared/ad_coupon_rules.hpp"
 #include "session/store_day/spine/personal_session.hpp"
+#include "session/store_day/spine/store_day_context.hpp"
 #include "session/store_day/spine/store_day_scene_context.hpp"
-#include "session/store_day/store_day_runtime_session.hpp"
 #include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
