@@ -108,7 +108,8 @@ RuntimeComposition RuntimeCompositionFactory::CreateHost(
                                                           HostClientLoopbackModuleId, AuthorityLoopbackModuleId);
 
     auto server = std::make_shared<Server::Entry::AuthorityServerEntry>(
-        std::nullopt, options->MaxPlayers, options->PeerLeaseSeconds, JournalMaxCommits, JournalMaxUtf8Bytes);
+        std::nullopt, options->MaxPlayers, options->PeerLeaseSeconds, JournalMaxCommits, JournalMaxUtf8Bytes,
+        std::vector<std::string>{}, JournalMaxHeldBytes);
     if (configureAuthority) {
         configureAuthority(*server);
     }

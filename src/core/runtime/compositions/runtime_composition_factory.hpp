@@ -40,6 +40,9 @@ public:
     static constexpr const char* PendingHostAuthorityPlayerId = "pending-host-authority";
     static constexpr std::int32_t JournalMaxCommits = 2048;
     static constexpr std::int32_t JournalMaxUtf8Bytes = 4194304;
+    // What the journal's entries may reserve: as the store's commits grow, the journal keeps fewer of them rather
+    // than more memory. Still tens of seconds of commits, far beyond a guest's lease, and many times a snapshot.
+    static constexpr std::int64_t JournalMaxHeldBytes = 1048576;
     static constexpr std::int32_t MaxQueuedIntents = 128;
     static constexpr std::int32_t MaxQueuedInbound = 512;
 

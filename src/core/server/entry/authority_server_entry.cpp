@@ -31,11 +31,11 @@ double ValidateLease(double peerLeaseSeconds) {
 AuthorityServerEntry::AuthorityServerEntry(std::optional<Commands::AuthorityCommandProcessorLimits> commandLimits,
                                            std::int32_t playerCap, double peerLeaseSeconds,
                                            std::int32_t journalMaxCommits, std::int32_t journalMaxUtf8Bytes,
-                                           std::vector<std::string> dependencies)
+                                           std::vector<std::string> dependencies, std::int64_t journalMaxHeldBytes)
     : RuntimeModuleBase(std::string(DefaultModuleId), Phases, std::move(dependencies)),
       _peerLeaseSeconds(ValidateLease(peerLeaseSeconds)),
       _peers(playerCap),
-      _journal(journalMaxCommits, journalMaxUtf8Bytes),
+      _journal(journalMaxCommits, journalMaxUtf8Bytes, journalMaxHeldBytes),
       _commands(_peers, _journal, std::move(commandLimits), nullptr, CommitWireBudgetUtf8Bytes) {}
 
 void AuthorityServerEntry::BindAudio(std::shared_ptr<Audio::IServerAudio> audio) {

@@ -52,7 +52,8 @@ public:
     // is not positive and finite; the other bounds are checked by the parts.
     AuthorityServerEntry(std::optional<Commands::AuthorityCommandProcessorLimits> commandLimits, std::int32_t playerCap,
                          double peerLeaseSeconds, std::int32_t journalMaxCommits, std::int32_t journalMaxUtf8Bytes,
-                         std::vector<std::string> dependencies = {});
+                         std::vector<std::string> dependencies = {},
+                         std::int64_t journalMaxHeldBytes = Replication::AuthorityEventJournal::NoHeldBound);
 
     Commands::AuthorityCommandProcessor& Commands() noexcept { return _commands; }
     const Commands::AuthorityCommandProcessor& Commands() const noexcept { return _commands; }

@@ -67,15 +67,29 @@ void CopyCommitInto(const Protocol::CommitMessage& source, Protocol::CommitMessa
     }
 }
 
+// What a commit's texts and event list reserve.
+std::int64_t HeldBytesOf(const Protocol::CommitMessage& commit) noexcept {
+    auto bytes = static_cast<std::int64_t>(commit.CauseClientInstanceId.capacity() +
+                                           commit.Events.capacity() * sizeof(commit.Events[0]));
+    for (const auto& event : commit.Events) {
+        bytes += event && event->Payload ? static_cast<std::int64_t>(event->Payload->capacity()) : 0;
+    }
+    return bytes;
+}
+
 }  // namespace
 
-AuthorityEventJournal::AuthorityEventJournal(std::int32_t maxCommits, std::int32_t maxUtf8Bytes)
-    : _maxCommits(maxCommits), _maxUtf8Bytes(maxUtf8Bytes) {
+AuthorityEventJournal::AuthorityEventJournal(std::int32_t maxCommits, std::int32_t maxUtf8Bytes,
+                                             std::int64_t maxHeldBytes)
+    : _maxCommits(maxCommits), _maxUtf8Bytes(maxUtf8Bytes), _maxHeldBytes(maxHeldBytes) {
     if (maxCommits < 1) {
         throw ArgumentOutOfRangeError("maxCommits", maxCommits, "The journal must hold at least one commit.");
     }
     if (maxUtf8Bytes < 1) {
         throw ArgumentOutOfRangeError("maxUtf8Bytes", maxUtf8Bytes, "The journal byte bound must be positive.");
+    }
+    if (maxHeldBytes < 1) {
+        throw ArgumentOutOfRangeError("maxHeldBytes", maxHeldBytes, "The journal storage bound must be positive.");
     }
 }
 
@@ -88,17 +102,9 @@ std::int64_t AuthorityEventJournal::LatestRevision() const noexcept {
 }
 
 std::int64_t AuthorityEventJournal::HeldCapacityBytes() const noexcept {
-    const auto held = [](const Protocol::CommitMessage& commit) {
-        auto bytes = static_cast<std::int64_t>(commit.CauseClientInstanceId.capacity() +
-                                               commit.Events.capacity() * sizeof(commit.Events[0]));
-        for (const auto& event : commit.Events) {
-            bytes += event && event->Payload ? static_cast<std::int64_t>(event->Payload->capacity()) : 0;
-        }
-        return bytes;
-    };
-    std::int64_t bytes = held(_spare.Commit);
+    std::int64_t bytes = HeldBytesOf(_spare.Commit);
     for (const auto& entry : _entries) {
-        bytes += held(entry.Commit);
+        bytes += HeldBytesOf(entry.Commit);
     }
     return bytes;
 }
@@ -141,10 +147,14 @@ void AuthorityEventJournal::Append(const Protocol::CommitMessage& commit) {
     Entry entry = std::move(_spare);
     CopyCommitInto(commit, entry.Commit);
     entry.Utf8Bytes = estimate;
+    entry.HeldBytes = HeldBytesOf(entry.Commit);
+    _heldBytes += entry.HeldBytes;
     _entries.push_back(std::move(entry));
     _utf8Bytes += estimate;
-    while (static_cast<std::int64_t>(_entries.size()) > _maxCommits || _utf8Bytes > _maxUtf8Bytes) {
+    while (static_cast<std::int64_t>(_entries.size()) > _maxCommits || _utf8Bytes > _maxUtf8Bytes ||
+           (_heldBytes > _maxHeldBytes && _entries.size() > 1)) {
         _utf8Bytes -= _entries.front().Utf8Bytes;
+        _heldBytes -= _entries.front().HeldBytes;
         _spare = std::move(_entries.front());
         _entries.pop_front();
     }
@@ -174,6 +184,7 @@ void AuthorityEventJournal::Clear() noexcept {
     _entries.clear();
     _spare = {};
     _utf8Bytes = 0;
+    _heldBytes = 0;
 }
 
 }  // namespace Quorvane::Pellowick::Server::Replication

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <vector>
 
 #include "core/protocol/command_messages.hpp"
@@ -16,11 +17,16 @@ namespace Protocol = Networking::Protocol;
 
 class AuthorityEventJournal {
 public:
-    // Raises ArgumentOutOfRangeError naming "maxCommits" or "maxUtf8Bytes" for a bound below 1.
-    AuthorityEventJournal(std::int32_t maxCommits, std::int32_t maxUtf8Bytes);
+    static constexpr std::int64_t NoHeldBound = std::numeric_limits<std::int64_t>::max();
+
+    // Raises ArgumentOutOfRangeError naming "maxCommits", "maxUtf8Bytes" or "maxHeldBytes" for a bound below 1.
+    // `maxHeldBytes` bounds what the entries' storage reserves (HeldCapacityBytes without the spare entry): as the
+    // commits grow, the journal keeps fewer of them instead of more bytes; the newest entry is always kept.
+    AuthorityEventJournal(std::int32_t maxCommits, std::int32_t maxUtf8Bytes, std::int64_t maxHeldBytes = NoHeldBound);
 
     std::int32_t MaxCommits() const noexcept { return _maxCommits; }
     std::int32_t MaxUtf8Bytes() const noexcept { return _maxUtf8Bytes; }
+    std::int64_t MaxHeldBytes() const noexcept { return _maxHeldBytes; }
     std::int32_t Count() const noexcept { return static_cast<std::int32_t>(_entries.size()); }
     // Sum of the entries' size estimates.
     std::int32_t Utf8Bytes() const noexcept { return static_cast<std::int32_t>(_utf8Bytes); }
@@ -51,14 +57,17 @@ private:
     struct Entry {
         Protocol::CommitMessage Commit;
         std::int32_t Utf8Bytes = 0;
+        std::int64_t HeldBytes = 0;  // what the commit's storage reserved when it was appended
     };
 
     std::int32_t _maxCommits;
     std::int32_t _maxUtf8Bytes;
+    std::int64_t _maxHeldBytes;
     std::deque<Entry> _entries;
     // The entry trimmed last: the next append copies into its storage, so a full journal allocates nothing.
     Entry _spare;
     std::int64_t _utf8Bytes = 0;  // at most the bound once an append has trimmed
+    std::int64_t _heldBytes = 0;  // the entries' HeldBytes, the spare's not counted
 };
 
 }  // namespace Quorvane::Pellowick::Server::Replication

@@ -175,5 +175,36 @@ TEST(AuthorityEventJournalTest, AFullJournalOfSmallCommitsLetsGoOfTheLargeOnesSt
     EXPECT_LT(journal.HeldCapacityBytes(), 256LL * 1024) << "the small commits still hold the large ones' storage";
 }
 
+// A store's commits grow as the store grows: bounded in what its entries reserve, the journal keeps fewer of them
+// instead of more memory, still answers the recent revisions with commits and the older ones with a snapshot.
+TEST(AuthorityEventJournalTest, GrowingCommitsShortenTheWindowInsteadOfGrowingTheStorage) {
+    EXPECT_THROW(AuthorityEventJournal(8, 1 << 20, 0), Foundation::ArgumentOutOfRangeError);
+    constexpr std::int64_t Bound = 64 * 1024;
+    AuthorityEventJournal journal(2048, 16 << 20, Bound);
+    std::vector<Protocol::CommitMessage> read;
+    std::int64_t revision = 0;
+    std::int32_t previousCount = 0;
+    for (const std::size_t size : {100u, 400u, 1600u, 6400u}) {
+        for (int i = 0; i < 200; ++i) {
+            journal.Append(Commit(++revision, std::string(size, 'x')));
+            ASSERT_LE(journal.HeldCapacityBytes(), Bound + 2 * static_cast<std::int64_t>(size) + 1024) << revision;
+        }
+        EXPECT_TRUE(journal.TryReadAfter(revision - 5, read)) << size;
+        EXPECT_EQ(read.size(), 5u);
+        EXPECT_EQ(read.back().Events[0]->Payload->size(), size);
+        EXPECT_EQ(journal.TryReadAfter(0, read), journal.OldestRevision() == 1) << size;
+        if (previousCount != 0) {
+            EXPECT_LT(journal.Count(), previousCount) << size;
+        }
+        previousCount = journal.Count();
+    }
+    EXPECT_GT(journal.OldestRevision(), 600) << "the largest commits keep the fewest";
+    // A single commit above the bound is still kept: the newest entry is never trimmed.
+    journal.Append(Commit(++revision, std::string(2 * Bound, 'y')));
+    EXPECT_EQ(journal.Count(), 1);
+    EXPECT_TRUE(journal.TryReadAfter(revision - 1, read));
+    EXPECT_EQ(Revisions(read), std::vector<std::int64_t>{revision});
+}
+
 }  // namespace
 }  // namespace Quorvane::Pellowick::Server::Replication
