@@ -80,12 +80,14 @@ PersonalProgressStore::PersonalProgressStore(
     const fs::path& directory, std::string accountId, std::shared_ptr<const Shared::WardrobeRules> wardrobe,
     std::shared_ptr<const DataTables::CareerProgressRuleData> rules, BeforeReplace beforeReplace,
     std::optional<std::string> playerId,
-    std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection)
+    std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection,
+    std::shared_ptr<IPersonalFileWriter> writer)
     : _accountId(std::move(accountId)),
       _playerId(playerId.value_or(_accountId)),
       _wardrobe(std::move(wardrobe)),
       _rules(std::move(rules)),
-      _beforeReplace(std::move(beforeReplace)) {
+      _beforeReplace(std::move(beforeReplace)),
+      _writer(std::move(writer)) {
     if (directory.empty() || Blank(directory.string())) {
         throw Foundation::ArgumentError("Missing personal progress directory.", "directory");
     }
@@ -130,7 +132,7 @@ std::vector<fs::path> PersonalProgressStore::LegacyCandidates() const {
 }
 
 bool PersonalProgressStore::HasFiles() const {
-    return fs::exists(_primary) || fs::exists(BackupPath()) || !LegacyCandidates().empty();
+    return _primaryPosted || fs::exists(_primary) || fs::exists(BackupPath()) || !LegacyCandidates().empty();
 }
 
 void PersonalProgressStore::ValidateProfile(const Shared::PersonalProgressProfile& profile,
@@ -268,6 +270,7 @@ void PersonalProgressStore::EnsureDurable() {
 
 bool PersonalProgressStore::VerifyDurableContents() {
     EnsureLoaded();
+    Settle();
     if (!fs::exists(_primary)) return false;
     std::optional<PersonalProgressContents> stored;
     std::exception_ptr ignored;
@@ -294,6 +297,7 @@ std::vector<std::uint8_t> PersonalProgressStore::EncodeSnapshot(const PersonalPr
 PersonalProgressSnapshot PersonalProgressStore::DecodeSnapshot(std::span<const std::uint8_t> bytes, bool* migrated) {
     auto decoded = DecodeValidated(bytes);
     if (decoded.Migrated) {
+        Settle();
         const auto prefix = NewRecoveryPrefix();
         WriteRecovery(prefix, "-original-cloud.json", bytes);
         PruneRecovery(prefix);
@@ -303,13 +307,14 @@ PersonalProgressSnapshot PersonalProgressStore::DecodeSnapshot(std::span<const s
 }
 
 bool PersonalProgressStore::Write(PersonalProgressContents contents, bool metadataOnly) {
+    RaiseWriteFailure();
     ValidateSnapshot(contents.Snapshot);
     if (!metadataOnly) {
         contents.CloudBase = _loaded ? _loaded->CloudBase : std::nullopt;
         contents.CloudKnown = _loaded && _loaded->CloudKnown;
         contents.Snapshot.SavedAt = _loaded ? _loaded->Snapshot.SavedAt : 0;
     }
-    if (!_needsMigration && !_loadedFromBackup && _loaded && fs::exists(_primary) &&
+    if (!_rewrite && !_needsMigration && !_loadedFromBackup && _loaded && (_primaryPosted || fs::exists(_primary)) &&
         ContentsJson(contents) == ContentsJson(*_loaded)) {
         return false;
     }
@@ -322,7 +327,20 @@ bool PersonalProgressStore::Write(PersonalProgressContents contents, bool metada
                  UrgentProfileText(was.Profile) != UrgentProfileText(now.Profile);
     }
     if (!metadataOnly) contents.Snapshot.SavedAt = NowMilliseconds();
-    const auto encoded = _codec->Encode(ContentsJson(contents));
+    auto encoded = std::make_shared<const std::vector<std::uint8_t>>(_codec->Encode(ContentsJson(contents)));
+    RunFileWork([this, encoded, migration = _needsMigration,
+                 fromBackup = _loadedFromBackup] { WriteFiles(*encoded, migration, fromBackup); },
+                _needsMigration, _loadedFromBackup);
+    _primaryPosted = _writer != nullptr;
+    _loaded = std::move(contents);
+    _loadedFromBackup = false;
+    _needsMigration = false;
+    _rewrite = false;
+    if (!metadataOnly) _saved.Raise(urgent);
+    return true;
+}
+
+void PersonalProgressStore::WriteFiles(std::span<const std::uint8_t> encoded, bool migration, bool fromBackup) {
     const auto temporary = Suffixed(".tmp");
     Step("写入个人临时档", [&] { AtomicSaveFile::WriteVerified(temporary, encoded, false); });
     Step("回读个人临时档", [&] {
@@ -332,20 +350,15 @@ bool PersonalProgressStore::Write(PersonalProgressContents contents, bool metada
     if (_beforeReplace) _beforeReplace(temporary);
     if (fs::exists(_primary)) {
         Step("备份个人进度", [&] {
-            if (_loadedFromBackup || _needsMigration) {
+            if (fromBackup || migration) {
                 PreserveFiles();
-                if (!_loadedFromBackup) AtomicSaveFile::Backup(_primary, BackupPath());
+                if (!fromBackup) AtomicSaveFile::Backup(_primary, BackupPath());
             } else {
                 AtomicSaveFile::Backup(_primary, BackupPath());
             }
         });
     }
     Step("提交个人主档", [&] { AtomicSaveFile::Commit(temporary, _primary); });
-    _loaded = std::move(contents);
-    _loadedFromBackup = false;
-    _needsMigration = false;
-    if (!metadataOnly) _saved.Raise(urgent);
-    return true;
 }
 
 std::string PersonalProgressStore::NewRecoveryPrefix() { return Crypto::NewGuidHex(); }

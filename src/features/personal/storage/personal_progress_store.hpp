@@ -4,7 +4,9 @@
 // per-account layout or the legacy one), reads it with fallbacks (primary, backup, legacy copies), migrates
 // older formats, validates every read and write, writes through a temporary file that is read back before
 // it replaces the primary, and keeps recovery copies of what a migration or a backup-based rewrite would
-// otherwise overwrite. Main thread only; file operations are synchronous.
+// otherwise overwrite. Main thread only. Without a writer its file operations are synchronous; with one
+// (IPersonalFileWriter) a write's contents are held and sealed at once and its files are written on the
+// writer, in order, and destroying the store waits for the last of them.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "content/data_tables/rows/wardrobe_rows.hpp"
 #include "core/foundation/event.hpp"
 #include "features/personal/shared/wardrobe_rules.hpp"
+#include "features/personal/storage/personal_file_writer.hpp"
 #include "features/personal/storage/gift_ledger.hpp"
 #include "features/personal/storage/personal_progress_file_codec.hpp"
 #include "features/personal/storage/personal_session_records.hpp"
@@ -32,12 +35,18 @@ public:
 
     // ArgumentError "Missing personal progress directory." ("directory"), "Invalid personal account."
     // ("accountId"), ArgumentNullError for the rules, "Invalid career rules." ("rules"), "Invalid personal
-    // player." ("playerId"). `protection` null: the game's save protection.
+    // player." ("playerId"). `protection` null: the game's save protection. `writer` null: each write's files
+    // are written before it returns; otherwise on the writer (the before-replace callback runs there too).
     PersonalProgressStore(const std::filesystem::path& directory, std::string accountId,
                           std::shared_ptr<const Shared::WardrobeRules> wardrobe,
                           std::shared_ptr<const DataTables::CareerProgressRuleData> rules,
                           BeforeReplace beforeReplace = {}, std::optional<std::string> playerId = {},
-                          std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection = {});
+                          std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> protection = {},
+                          std::shared_ptr<IPersonalFileWriter> writer = {});
+    PersonalProgressStore(const PersonalProgressStore&) = delete;
+    PersonalProgressStore& operator=(const PersonalProgressStore&) = delete;
+    // Waits for the writer's last write of this store.
+    ~PersonalProgressStore();
 
     const std::string& AccountId() const noexcept { return _accountId; }
     const std::string& PlayerId() const noexcept { return _playerId; }
@@ -59,8 +68,12 @@ public:
     PersonalProgressSnapshot DecodeSnapshot(std::span<const std::uint8_t> bytes, bool* migrated = nullptr);
 
     // The one path by which the primary file changes. False when nothing needed writing. Metadata-only
-    // writes keep the given cloud bookkeeping and time and raise no Saved.
+    // writes keep the given cloud bookkeeping and time and raise no Saved. With a writer, the files follow
+    // on it; the error of one that failed is raised by the next Write (which then writes even unchanged
+    // contents), and nothing more is written until then.
     bool Write(PersonalProgressContents contents, bool metadataOnly = false);
+    // Returns once the writer has written everything asked so far; raises the error of a write that failed.
+    void WaitForWrites();
 
     // Raised after each full write with its urgency.
     Foundation::Event<bool>& Saved() noexcept { return _saved; }
@@ -127,6 +140,18 @@ private:
     PersonalProgressContents& Held();
     void AdvanceRevision(Shared::PersonalProgressProfile& next, const Shared::PersonalProgressProfile& previous) const;
     void WriteGifts(PersonalProgressSnapshot snapshot, bool normalize);
+    // The file steps of a write: temporary file, read-back, backup (recovery copies first when the held
+    // contents were due a migration or came from the backup), commit.
+    void WriteFiles(std::span<const std::uint8_t> encoded, bool migration, bool fromBackup);
+    // Runs `work` now without a writer, else posts it; a failure on the writer is kept with the flags to restore.
+    void RunFileWork(std::function<void()> work, bool migration = false, bool fromBackup = false);
+    // Without a writer: VerifyDurableContents or an IoError `failure`; with one, the same check on the writer.
+    void ConfirmDurable(const char* failure);
+    // Waits for the writer (if any) before touching the files directly.
+    void Settle();
+    void RaiseWriteFailure();
+    std::optional<PersonalDepartureEvidence> ReadDeparture() const;
+    void ResolveDeparture(const std::string& storeKey) const;
 
     std::string _accountId;
     std::string _playerId;
@@ -140,6 +165,13 @@ private:
     bool _loadedFromBackup = false;
     bool _needsMigration = false;
     Foundation::Event<bool> _saved;
+    // A write failed on the writer: the next write writes whatever it holds.
+    bool _rewrite = false;
+    // A write that creates the primary file is on the writer.
+    bool _primaryPosted = false;
+    struct WriteFailure;
+    std::shared_ptr<WriteFailure> _failure;    // shared with the work on the writer
+    std::shared_ptr<IPersonalFileWriter> _writer;  // last: its work is done before the rest is destroyed
 };
 
 }  // namespace Quorvane::Pellowick::Features::Personal::Storage

@@ -67,6 +67,7 @@ PersonalProgressSnapshot PersonalProgressStore::CarryEvidence(const PersonalProg
 void PersonalProgressStore::BackupPair(const PersonalProgressSnapshot& local, const PersonalProgressSnapshot& other) {
     const auto localBytes = EncodeSnapshot(local);
     const auto otherBytes = EncodeSnapshot(other);
+    Settle();
     const auto prefix = NewRecoveryPrefix();
     WriteRecovery(prefix, "-local.json", localBytes);
     WriteRecovery(prefix, "-other.json", otherBytes);
@@ -74,6 +75,7 @@ void PersonalProgressStore::BackupPair(const PersonalProgressSnapshot& local, co
 }
 
 void PersonalProgressStore::KeepCloudCopies(const std::vector<std::vector<std::uint8_t>>& copies) {
+    Settle();
     const auto prefix = NewRecoveryPrefix();
     for (std::size_t i = 0; i < copies.size(); ++i) {
         if (copies[i].empty()) continue;
@@ -91,6 +93,7 @@ void PersonalProgressStore::Install(const PersonalProgressSnapshot& snapshot,
     if (expectedLocalHash) {
         if (Held().Snapshot.Hash() != *expectedLocalHash) throw InvalidOperationError("Personal save changed.");
     } else if (HasFiles()) {
+        Settle();
         PreserveFiles();
     }
     if (_loaded) {

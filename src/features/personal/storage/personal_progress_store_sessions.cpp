@@ -114,29 +114,32 @@ PersonalProgressProfile PersonalProgressStore::BeginSession(const std::string& r
     next.SessionId = Crypto::NewGuidHex();
     AdvanceRevision(next, previous);
     Write(std::move(contents));
-    if (!VerifyDurableContents()) throw Foundation::IoError("个人会话尚未安全保存");
+    ConfirmDurable("个人会话尚未安全保存");
     return Load();
 }
 
 void PersonalProgressStore::EndSession(const std::optional<std::string>& reason) {
+    Settle();  // the departure record is read here, and an earlier session's end may still be retiring it
     EnsureDurable();
     bool migrated = false;
-    auto reread = Read(_primary, migrated);
-    const auto evidence = ReadDepartureEvidence();
+    // With a writer the file is about to hold what the store holds, once the writer gets there.
+    auto reread = _writer ? *_loaded : Read(_primary, migrated);
+    const auto evidence = ReadDeparture();
     auto& snapshot = reread.Snapshot;
     const auto pending = ReadPendingOperation(snapshot.Pending);
     if (!snapshot.Profile.SessionId && !pending && snapshot.Profile.Coupons->ClawAttemptId.empty() && !evidence) return;
 
-    const auto prefix = NewRecoveryPrefix();
-    const auto raw = AtomicSaveFile::ReadLimited(_primary, PersonalProgressFileCodec::MaximumStoredBytes);
-    WriteRecovery(prefix, "-abandoned.json", raw.Bytes);
-    const auto why = reason.value_or("session-ended");
-    WriteRecovery(prefix, "-reason.txt", std::span(reinterpret_cast<const std::uint8_t*>(why.data()), why.size()));
-    if (evidence) {
-        const auto file = AtomicSaveFile::ReadLimited(DepartureEvidencePath(), DepartureBudget);
-        WriteRecovery(prefix, "-departure.json", file.Bytes);
-    }
-    PruneRecovery(prefix);
+    RunFileWork([this, why = reason.value_or("session-ended"), departure = evidence.has_value()] {
+        const auto prefix = NewRecoveryPrefix();
+        const auto raw = AtomicSaveFile::ReadLimited(_primary, PersonalProgressFileCodec::MaximumStoredBytes);
+        WriteRecovery(prefix, "-abandoned.json", raw.Bytes);
+        WriteRecovery(prefix, "-reason.txt", std::span(reinterpret_cast<const std::uint8_t*>(why.data()), why.size()));
+        if (departure) {
+            const auto file = AtomicSaveFile::ReadLimited(DepartureEvidencePath(), DepartureBudget);
+            WriteRecovery(prefix, "-departure.json", file.Bytes);
+        }
+        PruneRecovery(prefix);
+    });
 
     auto held = reread;
     const auto previous = snapshot.Profile;
@@ -150,8 +153,8 @@ void PersonalProgressStore::EndSession(const std::optional<std::string>& reason)
     AdvanceRevision(profile, previous);
     _loaded = std::move(held);
     Write(std::move(reread));
-    if (!VerifyDurableContents()) throw Foundation::IoError("个人进度尚未安全保存");
-    if (evidence) ResolveDepartureEvidence(evidence->StoreKey);
+    ConfirmDurable("个人进度尚未安全保存");
+    if (evidence) RunFileWork([this, key = evidence->StoreKey] { ResolveDeparture(key); });
 }
 
 bool PersonalProgressStore::StageOperation(const PendingPersonalOperation& operation) {
@@ -183,6 +186,11 @@ std::optional<PendingPersonalOperation> PersonalProgressStore::LoadPendingOperat
 }
 
 std::optional<PersonalDepartureEvidence> PersonalProgressStore::ReadDepartureEvidence() {
+    Settle();
+    return ReadDeparture();
+}
+
+std::optional<PersonalDepartureEvidence> PersonalProgressStore::ReadDeparture() const {
     const auto path = DepartureEvidencePath();
     if (!fs::exists(path)) return std::nullopt;
     const auto read = AtomicSaveFile::ReadLimited(path, DepartureBudget);
@@ -220,7 +228,8 @@ bool PersonalProgressStore::SaveDepartureEvidence(const PersonalDepartureEvidenc
     if (evidence.Version != 1 || evidence.AccountId != _accountId || evidence.StoreKey.size() != 64) {
         throw Foundation::ArgumentError("Invalid departure record.", "evidence");
     }
-    if (const auto existing = ReadDepartureEvidence(); existing && existing->StoreKey != evidence.StoreKey) {
+    Settle();
+    if (const auto existing = ReadDeparture(); existing && existing->StoreKey != evidence.StoreKey) {
         throw InvalidOperationError("Previous store recovery is unresolved.");
     }
     const auto payload = Mapping::ToJsonText(evidence);
@@ -235,12 +244,17 @@ bool PersonalProgressStore::SaveDepartureEvidence(const PersonalDepartureEvidenc
                                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     if (fs::exists(path)) AtomicSaveFile::Backup(path, fs::path(path.string() + ".bak"));
     AtomicSaveFile::Commit(temporary, path);
-    const auto read = ReadDepartureEvidence();
+    const auto read = ReadDeparture();
     return read && Mapping::ToJsonText(*read) == payload;
 }
 
 void PersonalProgressStore::ResolveDepartureEvidence(const std::string& storeKey) {
-    const auto evidence = ReadDepartureEvidence();
+    Settle();
+    ResolveDeparture(storeKey);
+}
+
+void PersonalProgressStore::ResolveDeparture(const std::string& storeKey) const {
+    const auto evidence = ReadDeparture();
     if (!evidence || evidence->StoreKey != storeKey) return;
     const auto path = DepartureEvidencePath();
     AtomicSaveFile::Backup(path, fs::path(path.string() + ".bak"));

@@ -170,8 +170,10 @@ void PersonalProgressWiring::Tick(double now) {
     }
     if (!_store && _directory) {
         try {
+            // Its files are written on a worker of its own, off the frame; the store waits for it when dropped.
             _store = std::make_shared<Store>(*_directory / "PersonalProgress", _session.LocalPlayerId(), _wardrobeRules,
-                                             _careerRow, Store::BeforeReplace{}, _session.LocalPlayerId(), _protection);
+                                             _careerRow, Store::BeforeReplace{}, _session.LocalPlayerId(), _protection,
+                                             std::make_shared<Personal::Storage::PersonalFileWorker>());
         } catch (const std::exception& error) {
             if (!PersonalFileError(error)) {
                 throw;
