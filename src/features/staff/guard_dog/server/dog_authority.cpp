@@ -41,7 +41,7 @@ private:
 class StoreDogAuthority::PoseHandler final
     : public ::Quorvane::Pellowick::Server::Entry::IAuthorityEphemeralStateHandler {
 public:
-    explicit PoseHandler(const StoreDogAuthority& owner) : _owner(owner) {}
+    explicit PoseHandler(StoreDogAuthority& owner) : _owner(owner) {}
     std::uint16_t StateTypeId() const override { return DogWire::Pose; }
     std::uint16_t SchemaVersion() const override { return DogWire::Schema; }
     bool TryCanonicalize(std::string_view sender, double, const Protocol::EphemeralMessage& incoming,
@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    const StoreDogAuthority& _owner;
+    StoreDogAuthority& _owner;
 };
 
 StoreDogAuthority::StoreDogAuthority(::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* server,
@@ -143,10 +143,17 @@ Shared::DogSnapshot StoreDogAuthority::CaptureAll() const {
 std::string StoreDogAuthority::CapturePayload() const { return RecordJson::Write(CaptureAll()); }
 
 bool StoreDogAuthority::TryCanonicalize(std::string_view sender, const Protocol::EphemeralMessage& incoming,
-                                        Protocol::EphemeralMessage& canonical) const {
+                                        Protocol::EphemeralMessage& canonical) {
     if (sender != _world->HostId() || incoming.Payload != "{}" || !_server->SessionActive()) {
         return false;
     }
+    // A store without dogs answers its first pulse with the empty list and the pulses after it with nothing: every
+    // device holds that list already, and a device that joins later is given the stored one.
+    const bool empty = _agents.empty();
+    if (empty && _answeredEmpty) {
+        return false;
+    }
+    _answeredEmpty = empty;
     canonical.EntityId = std::string(sender);
     canonical.Sequence = incoming.Sequence;
     canonical.StateTypeId = DogWire::Pose;

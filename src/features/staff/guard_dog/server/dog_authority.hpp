@@ -32,8 +32,10 @@ public:
 
     void Tick(std::int64_t milliseconds);
     Plan_ Plan(const Commands::AuthorityCommandContext& context, std::string_view payload);
+    // The host's pulse ("{}" from the host) answered with every dog's pose; false for any other sample, and for a
+    // pulse while no dog exists once the empty list was answered.
     bool TryCanonicalize(std::string_view sender, const Protocol::EphemeralMessage& incoming,
-                         Protocol::EphemeralMessage& canonical) const;
+                         Protocol::EphemeralMessage& canonical);
     Shared::DogSnapshot CaptureAll() const;
     std::string CapturePayload() const;
     bool IsPursuing(std::string_view thiefId) const;
@@ -50,6 +52,7 @@ private:
     std::shared_ptr<IStoreDogWorld> _world;
     IStoreDogRoster* _roster = nullptr;
     std::map<std::string, std::unique_ptr<StoreDogAgent>, Foundation::Text::Utf16OrdinalLess> _agents;
+    bool _answeredEmpty = false;  // the last pulse was answered with the empty list
 };
 
 }  // namespace Quorvane::Pellowick::Features::StoreDog::Server

@@ -211,13 +211,23 @@ TEST(DogGuarding, AThiefIsSensedOnlyWithinTheDetectionRadiusAndFollowedBeyondIt)
 
 TEST(DogAuthority, PoseRequestsRulesAndStates) {
     DogRoom room;
+    Testing::Protocol::EphemeralMessage incoming{"", 1, DogWire::Pose, DogWire::Schema, "{}"};
+    Testing::Protocol::EphemeralMessage canonical;
+    // Without dogs the empty list is answered once, not at every pulse.
+    ASSERT_TRUE(room.Authority.TryCanonicalize("host", incoming, canonical));
+    EXPECT_EQ(canonical.Payload, room.Authority.CapturePayload());
+    incoming.Sequence = 2;
+    EXPECT_FALSE(room.Authority.TryCanonicalize("host", incoming, canonical));
     room.Hire("employee.4");
     room.Step();
-    Testing::Protocol::EphemeralMessage incoming{"", 3, DogWire::Pose, DogWire::Schema, "{}"};
-    Testing::Protocol::EphemeralMessage canonical;
+    incoming.Sequence = 3;
     ASSERT_TRUE(room.Authority.TryCanonicalize("host", incoming, canonical));
     EXPECT_EQ(canonical.Payload, room.Authority.CapturePayload());
     EXPECT_EQ(canonical.Sequence, 3u);
+    incoming.Sequence = 4;
+    ASSERT_TRUE(room.Authority.TryCanonicalize("host", incoming, canonical));
+    EXPECT_EQ(canonical.Sequence, 4u);
+    incoming.Sequence = 3;
     EXPECT_FALSE(room.Authority.TryCanonicalize("p1", incoming, canonical));
     incoming.Payload = "{\"x\":1}";
     EXPECT_FALSE(room.Authority.TryCanonicalize("host", incoming, canonical));
