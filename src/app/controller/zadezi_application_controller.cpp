@@ -6,6 +6,7 @@
 #include "app/controller/zadezi_application_controller_analytics.hpp"
 #include "app/controller/zadezi_application_controller_gifts.hpp"
 #include "app/controller/zadezi_application_controller_leaderboards.hpp"
+#include "app/controller/zadezi_application_controller_personal.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -48,6 +49,7 @@ ZadEziApplicationController::ZadEziApplicationController(ZadEziApplicationContro
     }
     if (!_online) throw Foundation::ArgumentNullError("online");
     _preparedAccount = std::make_unique<Networking::Platform::PreparedApplicationAccount>(Platform().get());
+    _personal = std::make_unique<ZadEziControllerPersonal>(*this);
     if (!_options.RealTime) {
         _options.RealTime = [start = std::chrono::steady_clock::now()] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

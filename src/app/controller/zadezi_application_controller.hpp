@@ -53,10 +53,6 @@ namespace Quorvane::Pellowick::Runtime {
 class GameRuntimeBehaviour;
 }
 
-namespace Quorvane::Pellowick::Persistence::Storage {
-class SaveGenerationTransition;
-}  // namespace Quorvane::Pellowick::Persistence::Storage
-
 namespace Quorvane::Pellowick::App::Controller {
 
 // The controller's play mode.
@@ -129,6 +125,7 @@ class ZadEziHomeCoupons;
 class ZadEziControllerAnalytics;
 class ZadEziControllerLeaderboards;
 class ZadEziControllerGifts;
+class ZadEziControllerPersonal;
 
 // What the bootstrap gives the controller.
 struct ZadEziApplicationControllerOptions {
@@ -385,7 +382,7 @@ public:
     bool LoggingOut() const noexcept { return _loggingOut; }
     bool PlayAccessEnding() const noexcept { return _playAccessEnding; }
     bool IdentityMismatch() const noexcept { return _identityMismatch; }
-    IZadEziPersonalAccount* PersonalAccount() const noexcept { return _personalAccount.get(); }
+    IZadEziPersonalAccount* PersonalAccount() const noexcept;
     // The running or last sign-in (the start-up task), sign-out and end of a restricted session.
     const Foundation::Threading::Task<void>& StartupTask() const noexcept { return _startupTask; }
     const Foundation::Threading::Task<void>& LogoutTask() const noexcept { return _logoutTask; }
@@ -459,16 +456,8 @@ public:
     void PresentDepartureRecovery();
 
 private:
-    // The room composition's personal file of the snapshot's account and player as the personal account; none
-    // when the composition keeps no personal progress or the data folder is not known.
-    std::shared_ptr<IZadEziPersonalAccount> CreateParticipantAccount(const App::Runtime::ZadEziLobbySnapshot& snapshot);
-    // The account's gift-code service over `personal`: available with the platform's gift transport and the
-    // installation's gift-code key; otherwise unavailable, with the reason (naming the setting) in the log.
-    std::shared_ptr<Features::Personal::Sync::AccountGiftService> CreateAccountGifts(
-        Features::Personal::Sync::PersonalProgressService& personal);
-    // Hands the personal account to the room composition and prepares it for this runtime generation.
-    void BindPersonalAccount();
     friend class ZadEziControllerStores;
+    friend class ZadEziControllerPersonal;
     friend class ZadEziControllerAnalytics;
     friend class ZadEziControllerLeaderboards;
     friend class ZadEziControllerGifts;
@@ -500,7 +489,6 @@ private:
     void RestrictRunningStore();
     void ShowLobbyViewAgain();
     void ShowTip(const std::string& text);
-    void AnswerPersonalChoice(std::optional<bool> answer);
     // GameplaySceneUnloading, its subscribers' failure logged.
     void RaiseGameplaySceneUnloading(Engine::Scene scene);
 
@@ -526,19 +514,8 @@ private:
     bool _playAccessEnding = false;
     bool _identityMismatch = false;
     std::optional<Profile::PersistentFolderLock> _accountFolder;
-    // The personal progress of the signed-in account (the part sign-in needs).
-    std::shared_ptr<IZadEziPersonalAccount> _personalAccount;
-    std::string _personalOwner, _personalPlayer;
-    Foundation::Threading::Task<void> _personalPrepare = Foundation::Threading::CompletedTask();
-    std::optional<Foundation::Threading::TaskCompletionSource<std::optional<bool>>> _personalAnswer;
-    std::int32_t _personalGeneration = -1;
-    // The personal save status line last shown in the lobby.
-    std::string _personalStatus;
-    // The clean-up of the account's older save generations, its latest cloud run and the real time before which
-    // no new run starts.
-    std::shared_ptr<Persistence::Storage::SaveGenerationTransition> _generationCleanup;
-    Foundation::Threading::Task<void> _generationCleanupTask = Foundation::Threading::CompletedTask();
-    double _generationCleanupRetry = 0;
+    // The personal progress of the signed-in account (zadezi_application_controller_personal.hpp).
+    std::unique_ptr<ZadEziControllerPersonal> _personal;
     // False once destroyed: a wait that ends afterwards (a timer, the platform) stops without touching it.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _transition = false;

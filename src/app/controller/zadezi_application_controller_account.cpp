@@ -8,6 +8,7 @@
 #include "app/controller/zadezi_application_controller.hpp"
 #include "app/controller/zadezi_application_controller_home_coupons.hpp"
 #include "app/controller/zadezi_application_controller_lobby.hpp"
+#include "app/controller/zadezi_application_controller_personal.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/runtime/compositions/runtime_composition.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -153,26 +154,25 @@ Task<void> ZadEziApplicationController::LoginStepsAsync(std::string& stage) {
     stage = "personal-progress";
     BeginPersonalPreparation(AccountSnapshot(App::Runtime::ZadEziLobbyFlowState::Idle));
     // A store with personal progress opens only with the account's: without it the sign-in is not finished.
-    if (!_personalAccount && _options.RoomComposition && _options.RoomComposition->TakesPersonalProgress()) {
+    if (!_personal->Account() && _options.RoomComposition && _options.RoomComposition->TakesPersonalProgress()) {
         throw Foundation::InvalidOperationError(PersonalAccountRequiredText);
     }
-    co_await _personalPrepare;
+    co_await _personal->Preparation();
     if (!*alive) co_return;
-    while (_personalAccount && (!_personalAccount->Ready() || _personalAccount->Conflict())) {
+    while (_personal->Account() && (!_personal->Account()->Ready() || _personal->Account()->Conflict())) {
         if (stopped()) co_return;
-        auto account = _personalAccount;
+        auto account = _personal->Account();
         const auto conflict = account->Conflict();
-        _personalAnswer.emplace();
-        const auto answered = _personalAnswer->GetTask();
+        const auto answered = _personal->Ask();
         if (_lobbyView) {
             _lobbyView->CloseTransition(true);
             _lobbyView->ShowPersonalSaveDialog(conflict, account->Message());
         }
         const std::optional<bool> answer = co_await answered;
         if (!*alive) co_return;
-        _personalAnswer.reset();
+        _personal->EndQuestion();
         // Dismissed or withdrawn: the sign-in stays unfinished.
-        if (!answer || stopped() || _personalAccount != account) co_return;
+        if (!answer || stopped() || _personal->Account() != account) co_return;
         if (CanPresent()) _lobbyView->ShowTransition(CheckingPersonalText, false);
         if (conflict) {
             co_await account->ResolveCloudAsync(*answer, conflict->Local.Hash(), conflict->Other.Hash());
@@ -190,14 +190,6 @@ Task<void> ZadEziApplicationController::LoginStepsAsync(std::string& stage) {
         _lobbyView->ShowLanding("");
     }
 }
-
-void ZadEziApplicationController::AnswerPersonalChoice(std::optional<bool> answer) {
-    if (!_personalAnswer) return;
-    auto pending = *_personalAnswer;  // the waiting sign-in may reset it when it resumes
-    pending.TrySetResult(answer);
-}
-
-void ZadEziApplicationController::HandlePersonalChoice(std::optional<bool> answer) { AnswerPersonalChoice(answer); }
 
 void ZadEziApplicationController::TakeAccountFolder() {
     const auto& root = _options.Stores.PersistentDataDirectory;
@@ -219,7 +211,7 @@ void ZadEziApplicationController::TakeAccountFolder() {
 void ZadEziApplicationController::InvalidatePreparedAccount() {
     _accountReady = false;
     _preparedAccount->Invalidate();
-    AnswerPersonalChoice(std::nullopt);
+    _personal->Answer(std::nullopt);
     if (CanPresent()) _lobbyView->SetSignInState(false, false);
 }
 
@@ -292,11 +284,12 @@ Task<void> ZadEziApplicationController::LogoutStepsAsync() {
         timer.OnCompleted([drain, timer] {
             if (timer.IsCompletedSuccessfully()) drain->Cancel();
         });
-        AnswerPersonalChoice(std::nullopt);
+        _personal->Answer(std::nullopt);
         if (_operations.DrainPersonalCloud) {
             co_await _operations.DrainPersonalCloud(drain->Token());
         } else {
-            co_await WithinAccountBound(_personalPrepare, LogoutWorkSeconds, "Personal cloud work is still running.");
+            co_await WithinAccountBound(_personal->Preparation(), LogoutWorkSeconds,
+                                        "Personal cloud work is still running.");
         }
         if (!*alive) co_return;
         stopTimer.Cancel();

@@ -1,7 +1,4 @@
-// The signed-in player's personal account: made once per account and player (the game's own, else the room
-// composition's personal file in the account's folder, with the account's gift-code service), bound to the room
-// composition in every runtime generation so the room's store and the controller share one file, and disposed at
-// sign-out.
+#include "app/controller/zadezi_application_controller_personal.hpp"
 
 #include <exception>
 #include <memory>
@@ -29,24 +26,30 @@ constexpr const char* PersonalProgressFolder = "PersonalProgress";
 
 }  // namespace
 
-std::filesystem::path ZadEziApplicationController::PersonalDirectory(const std::string& owner) const {
-    return _online->Saves().PersonalWardrobeDirectory(_options.Stores.PersistentDataDirectory, owner).parent_path() /
-           PersonalProgressFolder;
+ZadEziControllerPersonal::ZadEziControllerPersonal(ZadEziApplicationController& controller) : _controller(controller) {}
+
+ZadEziControllerPersonal::~ZadEziControllerPersonal() = default;
+
+std::filesystem::path ZadEziControllerPersonal::Directory(const std::string& owner) const {
+    const auto& root = _controller.Settings().Stores.PersistentDataDirectory;
+    return _controller.Online().Saves().PersonalWardrobeDirectory(root, owner).parent_path() / PersonalProgressFolder;
 }
 
-std::shared_ptr<IZadEziPersonalAccount> ZadEziApplicationController::CreateParticipantAccount(
+std::shared_ptr<IZadEziPersonalAccount> ZadEziControllerPersonal::CreateParticipantAccount(
     const App::Runtime::ZadEziLobbySnapshot& snapshot) {
-    const auto composition = _options.RoomComposition;
-    const auto& root = _options.Stores.PersistentDataDirectory;
+    const auto& options = _controller.Settings();
+    const auto& online = _controller.Online();
+    const auto composition = options.RoomComposition;
+    const auto& root = options.Stores.PersistentDataDirectory;
     if (!composition || !composition->TakesPersonalProgress() || root.empty()) return nullptr;
     const std::string owner = snapshot.Account()->OpenId();
     // Beside the account's wardrobe: the account folder of the open id, then "PersonalProgress".
-    const auto directory = PersonalDirectory(owner);
+    const auto directory = Directory(owner);
     auto store = composition->CreatePersonalStore(directory, owner, snapshot.LocalPlayerId());
     if (!store) return nullptr;
     std::shared_ptr<Persistence::Cloud::IAccountCloudStore> cloud;
-    if (Platform()->Capabilities().SupportsCloudSave && _online->CreatePersonalCloud()) {
-        cloud = _online->CreatePersonalCloud()(owner, directory);
+    if (_controller.Platform()->Capabilities().SupportsCloudSave && online.CreatePersonalCloud()) {
+        cloud = online.CreatePersonalCloud()(owner, directory);
     }
     auto service = std::make_shared<Features::Personal::Sync::PersonalProgressService>(std::move(store),
                                                                                       std::move(cloud));
@@ -54,97 +57,102 @@ std::shared_ptr<IZadEziPersonalAccount> ZadEziApplicationController::CreateParti
     return std::make_shared<ZadEziPersonalProgressAccount>(std::move(service), std::move(gifts));
 }
 
-std::shared_ptr<Features::Personal::Sync::AccountGiftService> ZadEziApplicationController::CreateAccountGifts(
+std::shared_ptr<Features::Personal::Sync::AccountGiftService> ZadEziControllerPersonal::CreateAccountGifts(
     Features::Personal::Sync::PersonalProgressService& personal) {
     using Features::Personal::Gifts::GiftKeySettings;
+    const auto& options = _controller.Settings();
+    const auto& online = _controller.Online();
     // Without the platform's transport or the key the service exists but is not available: the lobby's gift tab
     // stays hidden and the ledger is left as it is.
-    const auto& clientId = _online->GiftClientId();
+    const auto& clientId = online.GiftClientId();
     Features::Personal::Sync::AccountGiftService::Submit submit;
     std::string key;
-    if (!clientId || !_online->RedeemGift()) {
-        Log("[ZadEziAccount] Gift codes are off: the platform has no gift-code service.");
+    if (!clientId || !online.RedeemGift()) {
+        _controller.Log("[ZadEziAccount] Gift codes are off: the platform has no gift-code service.");
     } else {
-        const auto environment = _options.SettingsEnvironment
-                                     ? _options.SettingsEnvironment
+        const auto environment = options.SettingsEnvironment
+                                     ? options.SettingsEnvironment
                                      : Game::Persistence::SaveKeySettings::ProcessEnvironment();
         auto lookup = GiftKeySettings::Load(environment);
         if (lookup.Key) {
             key = std::move(*lookup.Key);
-            submit = _online->RedeemGift();
+            submit = online.RedeemGift();
         } else {
-            Log("[ZadEziAccount] Gift codes are off: " + lookup.Reason);
+            _controller.Log("[ZadEziAccount] Gift codes are off: " + lookup.Reason);
         }
     }
     return std::make_shared<Features::Personal::Sync::AccountGiftService>(
-        personal, clientId, std::move(submit), [this, alive = _alive] { return *alive && GiftLobbyActive(); },
+        personal, clientId, std::move(submit),
+        [&controller = _controller, alive = _controller._alive] { return *alive && controller.GiftLobbyActive(); },
         std::move(key));
 }
 
-void ZadEziApplicationController::BeginPersonalPreparation(const App::Runtime::ZadEziLobbySnapshot& snapshot) {
-    if (_disposed || _closing || !snapshot.Account() || snapshot.LocalPlayerId().empty()) return;
-    const auto& owner = snapshot.Account()->OpenId();
-    const bool same = _personalAccount && _personalOwner == owner && _personalPlayer == snapshot.LocalPlayerId();
-    if (same && _personalGeneration == _runtimeGeneration) return;
-    if (same) {
-        // The account's progress again, in a new runtime generation: bound to its room once more.
-        BindPersonalAccount();
+void ZadEziControllerPersonal::BeginPreparation(const App::Runtime::ZadEziLobbySnapshot& snapshot) {
+    if (_controller.IsDisposed() || _controller.IsClosing() || !snapshot.Account() || snapshot.LocalPlayerId().empty()) {
         return;
     }
-    if (_personalAccount) DisposePersonalAccount();  // another account's or player's
+    const auto& owner = snapshot.Account()->OpenId();
+    const bool same = _account && _owner == owner && _player == snapshot.LocalPlayerId();
+    if (same && _generation == _controller.RuntimeGeneration()) return;
+    if (same) {
+        // The account's progress again, in a new runtime generation: bound to its room once more.
+        Bind();
+        return;
+    }
+    if (_account) Dispose();  // another account's or player's
     std::shared_ptr<IZadEziPersonalAccount> account;
     try {
-        account = _operations.CreatePersonalAccount ? _operations.CreatePersonalAccount(snapshot)
-                                                    : CreateParticipantAccount(snapshot);
+        const auto& create = _controller.Operations().CreatePersonalAccount;
+        account = create ? create(snapshot) : CreateParticipantAccount(snapshot);
     } catch (...) {
         // The file or its folder could not be opened: no personal account (a store with personal progress then
         // refuses to open, the sign-in says the preparation failed).
         const auto failure = std::current_exception();
-        Log("[PersonalSave] Account preparation failed: " + Ui::ErrorTypeName(failure) + "\n" +
-            Foundation::ErrorMessage(failure));
+        _controller.Log("[PersonalSave] Account preparation failed: " + Ui::ErrorTypeName(failure) + "\n" +
+                        Foundation::ErrorMessage(failure));
         return;
     }
     if (!account) return;
-    _personalAccount = std::move(account);
-    _personalOwner = owner;
-    _personalPlayer = snapshot.LocalPlayerId();
-    if (!_options.Stores.PersistentDataDirectory.empty()) BeginGenerationCleanup(owner, PersonalDirectory(owner));
-    BindPersonalAccount();
+    _account = std::move(account);
+    _owner = owner;
+    _player = snapshot.LocalPlayerId();
+    if (!_controller.Settings().Stores.PersistentDataDirectory.empty()) BeginGenerationCleanup(owner, Directory(owner));
+    Bind();
 }
 
-void ZadEziApplicationController::BeginGenerationCleanup(const std::string& owner,
-                                                         const std::filesystem::path& directory) {
+void ZadEziControllerPersonal::BeginGenerationCleanup(const std::string& owner, const std::filesystem::path& directory) {
     using Persistence::Storage::SaveGenerationTransition;
-    _generationCleanup.reset();
-    const bool steam = dynamic_cast<const Services::SteamSavePolicy*>(&_online->Saves()) != nullptr;
+    _cleanup.reset();
+    const auto& online = _controller.Online();
+    const bool steam = dynamic_cast<const Services::SteamSavePolicy*>(&online.Saves()) != nullptr;
     std::shared_ptr<Persistence::Cloud::IAccountCloudCleanup> cleanup;
-    if (Platform()->Capabilities().SupportsCloudSave && _online->CreatePersonalCloud()) {
+    if (_controller.Platform()->Capabilities().SupportsCloudSave && online.CreatePersonalCloud()) {
         cleanup = std::dynamic_pointer_cast<Persistence::Cloud::IAccountCloudCleanup>(
-            _online->CreatePersonalCloud()(owner, directory));
+            online.CreatePersonalCloud()(owner, directory));
     }
-    const IZadEziPersonalAccount* account = _personalAccount.get();
-    auto current = [this, alive = std::weak_ptr<bool>(_alive), account] {
+    const IZadEziPersonalAccount* account = _account.get();
+    auto current = [this, alive = std::weak_ptr<bool>(_controller._alive), account] {
         const auto living = alive.lock();
-        return living && *living && !_disposed && _personalAccount.get() == account;
+        return living && *living && !_controller.IsDisposed() && _account.get() == account;
     };
     try {
-        _generationCleanup = std::make_shared<SaveGenerationTransition>(
-            _options.Stores.PersistentDataDirectory, owner, steam, std::move(cleanup), std::move(current));
+        _cleanup = std::make_shared<SaveGenerationTransition>(_controller.Settings().Stores.PersistentDataDirectory,
+                                                              owner, steam, std::move(cleanup), std::move(current));
     } catch (...) {
-        Log("[SaveGeneration] Cleanup unavailable: " + Ui::ErrorTypeName(std::current_exception()));
+        _controller.Log("[SaveGeneration] Cleanup unavailable: " + Ui::ErrorTypeName(std::current_exception()));
         return;
     }
     try {
-        _generationCleanup->CleanLocal();
+        _cleanup->CleanLocal();
     } catch (...) {
-        Log("[SaveGeneration] Local cleanup deferred: " + Ui::ErrorTypeName(std::current_exception()));
+        _controller.Log("[SaveGeneration] Local cleanup deferred: " + Ui::ErrorTypeName(std::current_exception()));
     }
-    _generationCleanupRetry = 0;
+    _cleanupRetry = 0;
 }
 
-Foundation::Threading::Task<void> ZadEziApplicationController::RunGenerationCleanupAsync() {
-    const auto cleanup = _generationCleanup;
-    const std::weak_ptr<bool> alive = _alive;
+Foundation::Threading::Task<void> ZadEziControllerPersonal::RunGenerationCleanupAsync() {
+    const auto cleanup = _cleanup;
+    const std::weak_ptr<bool> alive = _controller._alive;
     std::exception_ptr failure;
     try {
         co_await cleanup->RunAsync();
@@ -152,59 +160,113 @@ Foundation::Threading::Task<void> ZadEziApplicationController::RunGenerationClea
         failure = std::current_exception();
     }
     const auto living = alive.lock();
-    if (failure && living && *living) Log("[SaveGeneration] Cloud cleanup deferred: " + Ui::ErrorTypeName(failure));
+    if (failure && living && *living) {
+        _controller.Log("[SaveGeneration] Cloud cleanup deferred: " + Ui::ErrorTypeName(failure));
+    }
 }
 
-void ZadEziApplicationController::TickPersonalCloud() {
-    if (_disposed || _closing || _loggingOut || !_personalAccount) return;
-    TickAccountGifts();
-    if (_disposed || !_personalAccount) return;
-    const auto service = _personalAccount->ProgressService();
-    if (service && NetworkAvailable()) service->Tick();
-    const double now = _options.RealTime ? _options.RealTime() : 0.0;
-    if (_generationCleanup && !_generationCleanup->Complete() && _generationCleanupTask.IsCompleted() &&
-        _personalAccount->Ready() && now >= _generationCleanupRetry) {
-        _generationCleanupRetry = now + 60.0;
-        _generationCleanupTask = RunGenerationCleanupAsync();
+void ZadEziControllerPersonal::TickCloud() {
+    if (_controller.IsDisposed() || _controller.IsClosing() || _controller.LoggingOut() || !_account) return;
+    _controller.TickAccountGifts();
+    if (_controller.IsDisposed() || !_account) return;
+    const auto service = _account->ProgressService();
+    if (service && _controller.NetworkAvailable()) service->Tick();
+    const auto& realTime = _controller.Settings().RealTime;
+    const double now = realTime ? realTime() : 0.0;
+    if (_cleanup && !_cleanup->Complete() && _cleanupTask.IsCompleted() && _account->Ready() && now >= _cleanupRetry) {
+        _cleanupRetry = now + 60.0;
+        _cleanupTask = RunGenerationCleanupAsync();
     }
-    std::string status = _personalAccount->Message();
-    if (_generationCleanup && _generationCleanup->Message() && !_generationCleanup->Message()->empty()) {
-        status += "；" + *_generationCleanup->Message();
-    }
-    if (status == _personalStatus) return;
-    _personalStatus = status;
+    std::string status = _account->Message();
+    if (_cleanup && _cleanup->Message() && !_cleanup->Message()->empty()) status += "；" + *_cleanup->Message();
+    if (status == _status) return;
+    _status = status;
     if (service && !service->FailureDiagnostic().empty()) {
-        Log("[PersonalSave] Synchronization failed: " + service->FailureDiagnostic());
+        _controller.Log("[PersonalSave] Synchronization failed: " + service->FailureDiagnostic());
     }
-    if (_lobbyView) _lobbyView->SetPersonalSaveStatus(status);
+    if (auto* view = _controller.LobbyView()) view->SetPersonalSaveStatus(status);
 }
 
-void ZadEziApplicationController::BindPersonalAccount() {
-    const auto composition = _options.RoomComposition;
-    if (auto service = _personalAccount->ProgressService(); service && composition) {
+void ZadEziControllerPersonal::Bind() {
+    const auto composition = _controller.Settings().RoomComposition;
+    if (auto service = _account->ProgressService(); service && composition) {
         composition->BindPersonalStore(std::move(service));
     }
-    _personalGeneration = _runtimeGeneration;
-    _personalPrepare = _personalAccount->Ready() ? CompletedTask() : _personalAccount->PrepareAsync();
+    _generation = _controller.RuntimeGeneration();
+    _prepare = _account->Ready() ? CompletedTask() : _account->PrepareAsync();
 }
 
-void ZadEziApplicationController::DisposePersonalAccount() {
-    if (_homeCoupons) _homeCoupons->DisposeLobbyCoupons();
-    AnswerPersonalChoice(std::nullopt);
-    _personalAnswer.reset();
-    if (auto account = std::exchange(_personalAccount, nullptr)) {
+void ZadEziControllerPersonal::Dispose() {
+    if (_controller._homeCoupons) _controller._homeCoupons->DisposeLobbyCoupons();
+    Answer(std::nullopt);
+    _answer.reset();
+    if (auto account = std::exchange(_account, nullptr)) {
         // The rooms composed later keep none of it.
-        if (const auto composition = _options.RoomComposition; composition && account->ProgressService()) {
-            DisposeResource([&composition] { composition->ReleasePersonalStore(); });
+        if (const auto composition = _controller.Settings().RoomComposition;
+            composition && account->ProgressService()) {
+            _controller.DisposeResource([&composition] { composition->ReleasePersonalStore(); });
         }
-        DisposeResource([&account] { account->Dispose(); });
+        _controller.DisposeResource([&account] { account->Dispose(); });
     }
-    _personalOwner.clear();
-    _personalPlayer.clear();
-    _personalPrepare = CompletedTask();
-    _personalGeneration = -1;
-    _generationCleanup.reset();
-    _personalStatus.clear();
+    _owner.clear();
+    _player.clear();
+    _prepare = CompletedTask();
+    _generation = -1;
+    _cleanup.reset();
+    _status.clear();
+}
+
+Foundation::Threading::Task<std::optional<bool>> ZadEziControllerPersonal::Ask() {
+    _answer.emplace();
+    return _answer->GetTask();
+}
+
+void ZadEziControllerPersonal::Answer(std::optional<bool> answer) {
+    if (!_answer) return;
+    auto pending = *_answer;  // the waiting asker may reset it when it resumes
+    pending.TrySetResult(answer);
+}
+
+void ZadEziControllerPersonal::LeaveRoom() {
+    _generation = -1;
+    if (_account) _account->SetInRoom(false);
+}
+
+// ---- the controller's personal operations ----
+
+std::filesystem::path ZadEziApplicationController::PersonalDirectory(const std::string& owner) const {
+    return _personal->Directory(owner);
+}
+
+IZadEziPersonalAccount* ZadEziApplicationController::PersonalAccount() const noexcept {
+    return _personal->Account().get();
+}
+
+void ZadEziApplicationController::BeginPersonalPreparation(const App::Runtime::ZadEziLobbySnapshot& snapshot) {
+    _personal->BeginPreparation(snapshot);
+}
+
+void ZadEziApplicationController::BeginGenerationCleanup(const std::string& owner,
+                                                         const std::filesystem::path& directory) {
+    _personal->BeginGenerationCleanup(owner, directory);
+}
+
+Foundation::Threading::Task<void> ZadEziApplicationController::RunGenerationCleanupAsync() {
+    return _personal->RunGenerationCleanupAsync();
+}
+
+void ZadEziApplicationController::TickPersonalCloud() { _personal->TickCloud(); }
+void ZadEziApplicationController::DisposePersonalAccount() { _personal->Dispose(); }
+void ZadEziApplicationController::HandlePersonalChoice(std::optional<bool> answer) { _personal->Answer(answer); }
+
+bool ZadEziApplicationController::PersonalContextCurrent(const App::Runtime::ZadEziRuntimeHandle* handle,
+                                                         std::int32_t generation) const {
+    return _personal->ContextCurrent(handle, generation);
+}
+
+Foundation::Threading::Task<bool> ZadEziApplicationController::PreparePersonalGameplayAsync(
+    const App::Runtime::ZadEziRuntimeHandle* handle, std::int32_t generation) {
+    return _personal->PrepareGameplayAsync(handle, generation);
 }
 
 }  // namespace Quorvane::Pellowick::App::Controller

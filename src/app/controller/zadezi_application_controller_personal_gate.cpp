@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/controller/zadezi_application_controller.hpp"
+#include "app/controller/zadezi_application_controller_personal.hpp"
 #include "app/controller/zadezi_application_controller_rooms.hpp"
 #include "app/controller/zadezi_lobby_overlay.hpp"
 #include "core/foundation/errors.hpp"
@@ -18,46 +19,49 @@ namespace Quorvane::Pellowick::App::Controller {
 
 using Foundation::Threading::Task;
 
-bool ZadEziApplicationController::PersonalContextCurrent(const App::Runtime::ZadEziRuntimeHandle* handle,
-                                                         std::int32_t generation) const {
-    return !_disposed && !_closing && _runtimeGeneration == generation && _rooms->Handle() == handle;
+bool ZadEziControllerPersonal::ContextCurrent(const App::Runtime::ZadEziRuntimeHandle* handle,
+                                              std::int32_t generation) const {
+    return !_controller.IsDisposed() && !_controller.IsClosing() && _controller.RuntimeGeneration() == generation &&
+           _controller.RuntimeHandle() == handle;
 }
 
-Task<bool> ZadEziApplicationController::PreparePersonalGameplayAsync(const App::Runtime::ZadEziRuntimeHandle* handle,
-                                                                     std::int32_t generation) {
-    const auto alive = _alive;
-    if (const auto* snapshot = _rooms->Snapshot()) BeginPersonalPreparation(*snapshot);
-    const auto account = _personalAccount;
+Task<bool> ZadEziControllerPersonal::PrepareGameplayAsync(const App::Runtime::ZadEziRuntimeHandle* handle,
+                                                          std::int32_t generation) {
+    using Texts = ZadEziApplicationController;
+    auto& controller = _controller;
+    const auto alive = controller._alive;
+    if (const auto* snapshot = controller._rooms->Snapshot()) BeginPreparation(*snapshot);
+    const auto account = _account;
     // A store without personal progress has no gate; one with it opens only for a signed-in personal account.
-    const auto composition = _options.RoomComposition;
+    const auto composition = controller.Settings().RoomComposition;
     if (!composition || !composition->TakesPersonalProgress()) {
-        Log("[PersonalGate] open: the store keeps no personal progress");
+        controller.Log("[PersonalGate] open: the store keeps no personal progress");
         co_return true;
     }
-    if (!account) throw Foundation::InvalidOperationError(PersonalAccountRequiredText);
-    if (CanPresent()) _lobbyView->SetBusy(true, SyncingPersonalText);
-    co_await _personalPrepare;
+    if (!account) throw Foundation::InvalidOperationError(Texts::PersonalAccountRequiredText);
+    if (controller.CanPresent()) controller.LobbyView()->SetBusy(true, Texts::SyncingPersonalText);
+    co_await _prepare;
     if (!*alive) co_return false;
     // The room's own copy of the player's progress (none: the room keeps none), read afresh at every step. The
     // room's store takes the account's file first: until then it shows no copy even when the room holds one (a
     // rejoin, a resumed store), and the import would then overwrite or ignore it unasked.
-    const std::string playerId = PreparedAccount().PlayerId();
+    const std::string playerId = controller.PreparedAccount().PlayerId();
     const auto roomCopy = [composition, playerId]() -> std::optional<ZadEziRoomPersonalCopy> {
         composition->BindRoomPersonal();
         return composition->RoomPersonalCopy(playerId);
     };
-    const auto failed = [this](const std::exception_ptr& failure) {
-        Log("[PersonalSave] Selection failed: " + Ui::ErrorTypeName(failure));
-        if (CanPresent()) _lobbyView->ShowTransientError(PersonalGateFailedText);
+    const auto failed = [&controller](const std::exception_ptr& failure) {
+        controller.Log("[PersonalSave] Selection failed: " + Ui::ErrorTypeName(failure));
+        if (controller.CanPresent()) controller.LobbyView()->ShowTransientError(Texts::PersonalGateFailedText);
     };
     while (true) {
-        if (!PersonalContextCurrent(handle, generation) || _personalAccount != account) co_return false;
+        if (!ContextCurrent(handle, generation) || _account != account) co_return false;
         if (account->Ready() && !account->Conflict()) {
             const auto copy = roomCopy();
             // Progress the room already imported and holds is the room's live copy: nothing to ask again.
             if (!copy || (copy->Imported && account->InRoom())) {
-                Log(copy ? "[PersonalGate] open: the room holds the imported progress"
-                         : "[PersonalGate] open: the room keeps no copy of the progress");
+                controller.Log(copy ? "[PersonalGate] open: the room holds the imported progress"
+                                    : "[PersonalGate] open: the room keeps no copy of the progress");
                 co_return true;
             }
             // A room copy in step passes (a newer one is taken into the file); a diverged one is the question
@@ -65,8 +69,8 @@ Task<bool> ZadEziApplicationController::PreparePersonalGameplayAsync(const App::
             try {
                 if (account->ReconcileRoom(copy->Profile, copy->StoreKey)) {
                     // A room that holds no profile of the player yet (a fresh room) has nothing to compare.
-                    Log(copy->Profile ? "[PersonalGate] open: the room's copy is in step with the account's"
-                                      : "[PersonalGate] open: the room keeps no copy of the progress");
+                    controller.Log(copy->Profile ? "[PersonalGate] open: the room's copy is in step with the account's"
+                                                 : "[PersonalGate] open: the room keeps no copy of the progress");
                     co_return true;
                 }
             } catch (const Foundation::ObjectDisposedError&) {
@@ -74,26 +78,25 @@ Task<bool> ZadEziApplicationController::PreparePersonalGameplayAsync(const App::
             } catch (...) {
                 failed(std::current_exception());
             }
-            if (!PersonalContextCurrent(handle, generation)) co_return false;
+            if (!ContextCurrent(handle, generation)) co_return false;
         }
         const auto conflict = account->Conflict();
-        Log(std::string("[PersonalGate] asking: ") + (!conflict         ? "the progress is not ready"
-                                                      : conflict->IsRoom ? "the room's copy diverged"
-                                                                         : "the cloud's copy diverged"));
-        _personalAnswer.emplace();
-        const auto answered = _personalAnswer->GetTask();
-        if (CanPresent()) {
-            _lobbyView->CloseTransition(true);
-            _lobbyView->ShowPersonalSaveDialog(conflict, account->Message());
+        controller.Log(std::string("[PersonalGate] asking: ") + (!conflict         ? "the progress is not ready"
+                                                                 : conflict->IsRoom ? "the room's copy diverged"
+                                                                                    : "the cloud's copy diverged"));
+        const auto answered = Ask();
+        if (controller.CanPresent()) {
+            controller.LobbyView()->CloseTransition(true);
+            controller.LobbyView()->ShowPersonalSaveDialog(conflict, account->Message());
         }
         const std::optional<bool> answer = co_await answered;
         if (!*alive) co_return false;
-        _personalAnswer.reset();
+        EndQuestion();
         // Backed out (or withdrawn by a sign-out or the room's end).
-        if (!answer || !PersonalContextCurrent(handle, generation)) co_return false;
-        if (CanPresent()) {
-            _lobbyView->ShowTransition(ZadEziLobbyOverlay::EnteringText, false);
-            _lobbyView->SetBusy(true, CheckingPersonalText);
+        if (!answer || !ContextCurrent(handle, generation)) co_return false;
+        if (controller.CanPresent()) {
+            controller.LobbyView()->ShowTransition(ZadEziLobbyOverlay::EnteringText, false);
+            controller.LobbyView()->SetBusy(true, Texts::CheckingPersonalText);
         }
         std::exception_ptr failure;
         bool disposed = false;
@@ -126,7 +129,7 @@ Task<void> ZadEziApplicationController::ReturnFromPersonalGateAsync() {
 
 Task<void> ZadEziApplicationController::SynchronizeAfterDepartureAsync(Task<void> previous) {
     const auto alive = _alive;
-    const auto account = _personalAccount;
+    const auto account = _personal->Account();
     // The host's store slot follows its personal progress, as the room was left.
     auto stores = _stores->TakeDepartureSync();
     std::exception_ptr failure;
@@ -136,7 +139,7 @@ Task<void> ZadEziApplicationController::SynchronizeAfterDepartureAsync(Task<void
         } catch (...) {
             // The previous synchronisation logged its own failure.
         }
-        if (!*alive || _disposed || !NetworkAvailable() || _personalAccount != account) co_return;
+        if (!*alive || _disposed || !NetworkAvailable() || _personal->Account() != account) co_return;
         if (account && account->Ready() && !account->Conflict()) co_await account->SynchronizeAsync();
         if (!*alive || _disposed) co_return;
         co_await _stores->SynchronizeAfterDepartureAsync(std::move(stores));

@@ -1,4 +1,5 @@
 #include "app/controller/zadezi_application_controller_rooms.hpp"
+#include "app/controller/zadezi_application_controller_personal.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -176,7 +177,7 @@ Task<void> ZadEziApplicationController::RoomFlow::LoadGameplaySceneAsync(
         controller.GameplaySceneLoaded.Raise(scene);
         if (!*alive) co_return;
         _gameplayPresentationActive = true;
-        if (controller._personalAccount) controller._personalAccount->SetInRoom(true);
+        if (auto* personal = controller.PersonalAccount()) personal->SetInRoom(true);
         controller.TrackGameplayReady(handle->Composition() && handle->Composition()->IsHost());
         stage = "CloseLobby";
         if (CanPresent()) View().SetBusy(false, "");
@@ -197,7 +198,7 @@ Task<void> ZadEziApplicationController::RoomFlow::LoadGameplaySceneAsync(
     }
     _sceneLoaded = false;
     controller._gameplayScene = Engine::Scene();
-    if (controller._personalAccount) controller._personalAccount->SetInRoom(false);
+    if (auto* personal = controller.PersonalAccount()) personal->SetInRoom(false);
     _gameplayPresentationActive = false;
     if (!IsCurrent(handle.get(), generation)) co_return;
     // The room and its runtime stay: the player leaves the room from the lobby.
@@ -268,9 +269,8 @@ Task<void> ZadEziApplicationController::RoomFlow::CleanupFailedRuntimeAsync() {
 void ZadEziApplicationController::RoomFlow::ClearRuntimeReferences() {
     auto& controller = _controller;
     _recoveryOverlayActive = false;
-    controller.AnswerPersonalChoice(std::nullopt);
-    controller._personalGeneration = -1;
-    if (controller._personalAccount) controller._personalAccount->SetInRoom(false);
+    controller._personal->Answer(std::nullopt);
+    controller._personal->LeaveRoom();
     controller.DisposeResource([&controller] { controller.ClearAnalyticsFlow(); });
     _changed.Reset();
     _directoryChanged.Reset();
@@ -337,7 +337,7 @@ Task<void> ZadEziApplicationController::RoomFlow::DepartCoreAsync(bool showLandi
         co_return;
     }
     controller._transition = true;
-    controller.AnswerPersonalChoice(std::nullopt);
+    controller._personal->Answer(std::nullopt);
     ++controller._runtimeGeneration;
     const double started = controller._options.RealTime();
     const auto handle = _handle;
@@ -447,7 +447,7 @@ Task<void> ZadEziApplicationController::RoomFlow::DepartCoreAsync(bool showLandi
 void ZadEziApplicationController::RoomFlow::EndDeparture(bool teardown, double startedSeconds) {
     auto& controller = _controller;
     if (!teardown) {
-        if (controller._personalAccount) controller._personalGeneration = controller._runtimeGeneration;
+        controller._personal->KeepBound(controller._runtimeGeneration);
         _entryCancelRequested = false;
         // The departure stopped a scene load before the store was shown: the room may load it again.
         if (_gameplayLoadStarted && !_gameplayPresentationActive && _sceneTransitionTask.IsCompleted()) {
