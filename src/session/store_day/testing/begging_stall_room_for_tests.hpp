@@ -1,8 +1,8 @@
 #pragma once
 
-// A store with a host and the guest "guest1", two begging stalls handed over by a scripted construction (a third
-// id, "stall.moving", is being moved) with a view on every device, and the guest's poses sent as the game sends
-// them.
+// A store with a host and the guest "guest1" whose layout holds two begging stalls on the street (a store saved
+// with them, restored; a third id, "stall.moving", stands nowhere, so its stall is not there to use) with a view on
+// every device, and the guest's poses sent as the game sends them.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/core/engine_options_for_tests.hpp"
+#include "features/construction/shared/construction_json.hpp"
+#include "features/construction/shared/outdoor_and_stockroom.hpp"
 #include "features/events/ui/begging_stall_view.hpp"
 #include "features/player/replication/player_pose_wire_contract.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
@@ -25,25 +27,60 @@ public:
     static constexpr const char* First = "stall.1";
     static constexpr const char* Second = "stall.2";
     static constexpr const char* Moving = "stall.moving";
-    static constexpr Engine::Vec3 FirstAt{2.0f, 0.0f, -4.0f};
-    static constexpr Engine::Vec3 SecondAt{8.0f, 0.0f, -4.0f};
+    // The street cells the stalls stand on (half a metre each) and where that is.
+    static constexpr std::int32_t FirstCellX = -12;
+    static constexpr std::int32_t SecondCellX = 12;
+    static constexpr std::int32_t CellZ = -23;
+    static constexpr Engine::Vec3 FirstAt{FirstCellX * 0.5f, 0.0f, CellZ * 0.5f};
+    static constexpr Engine::Vec3 SecondAt{SecondCellX * 0.5f, 0.0f, CellZ * 0.5f};
 
     BeggingStallRoom() {
-        room.emplace();
+        SaveAStoreWithTheStalls(saves.Path());
+        StoreRoomOptions options;
+        options.SaveDirectory = saves.Path();
+        options.Restore = true;
+        room.emplace(options);
         room->AddHost();
         room->AddGuest("guest1");
         room->StartHost();
         room->Join(room->Guest());
         GiveAScene(room->Guest());
         for (auto* device : {&room->Host(), &room->Guest()}) {
-            device->Store->Begging().ConfigureBeggingConstruction(
-                [] {
-                    return std::vector<BeggingWiring::Site>{{First, {FirstAt.x, FirstAt.y, FirstAt.z}, 0, true},
-                                                            {Second, {SecondAt.x, SecondAt.y, SecondAt.z}, 0, true}};
-                },
-                [](std::string_view id) { return id == First || id == Second; });
             RegisterStalls(*device);
         }
+    }
+
+    // A new store saved into `folder` whose layout then gains the two stalls, as a store with them built is saved.
+    static void SaveAStoreWithTheStalls(const std::filesystem::path& folder) {
+        {
+            StoreRoomOptions options;
+            options.SaveDirectory = folder;
+            options.BindScene = false;
+            StoreRoom store(options);
+            store.AddHost();
+            store.StartHost(false);
+            Require(store.SaveCheckpoint(), "The new store was not saved.");
+        }
+        const auto repository = RoomSaveRepository(folder);
+        auto document = *repository->Load(SlotId).Document;
+        for (auto& section : document.Sections) {
+            if (section.TypeId != StoreCheckpointSections::Construction) {
+                continue;
+            }
+            std::optional<Construction::Shared::ConstructionStoreSaveDto> layout;
+            std::string error;
+            Require(Construction::Shared::ConstructionJson::TryRead(section.Payload, layout, &error), error);
+            for (const auto& [id, cellX] : {std::pair{First, FirstCellX}, std::pair{Second, SecondCellX}}) {
+                Construction::Shared::BuildableInstanceDto stall;
+                stall.InstanceId = id;
+                stall.DefinitionId = std::string(Construction::Shared::OutdoorConstruction::StallDefinition);
+                stall.Pose = Construction::Shared::GridPoseDto(
+                    std::string(Construction::Shared::OutdoorConstruction::AreaId), cellX, CellZ, 0);
+                layout->Instances.push_back(std::move(stall));
+            }
+            section.Payload = Construction::Shared::ConstructionJson::Write(*layout);
+        }
+        repository->Save(SlotId, document);
     }
 
     // A guest has no scene of its own in the store room: an empty one, bound to its store.
@@ -98,6 +135,8 @@ public:
         ASSERT_TRUE(room->StepUntil([&] { return GuestOwner(First) == "guest1"; }, 10.0)) << Guest().LastTip();
     }
 
+    // The store's save folder (declared first: it outlives the room).
+    Persistence::Testing::ScratchDirectory saves;
     std::optional<StoreRoom> room;
 
 private:

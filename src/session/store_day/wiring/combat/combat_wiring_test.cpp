@@ -238,11 +238,12 @@ TEST_F(CombatWiringTest, TheRoadPlansItsHitsWithCombatAndFindsPlayersByTheirLast
     stalls.StandAt(BeggingStallRoom::FirstAt);
     const auto at = host.Combat().TryPosition(false, "guest1");
     ASSERT_TRUE(at.has_value());
-    EXPECT_EQ(*at, (CombatWiring::Position{2.0f, 0.0f, -4.0f}));
+    const auto stall = BeggingStallRoom::FirstAt;
+    EXPECT_EQ(*at, (CombatWiring::Position{stall.x, stall.y, stall.z}));
     // Each new sample is read: a step aside moves the guest, however often the same sample was asked for before.
     EXPECT_EQ(host.Combat().TryPosition(false, "guest1"), at);
-    stalls.StandAt({2.5f, 0.0f, -4.0f});
-    EXPECT_EQ(host.Combat().TryPosition(false, "guest1"), (CombatWiring::Position{2.5f, 0.0f, -4.0f}));
+    stalls.StandAt({stall.x + 0.5f, stall.y, stall.z});
+    EXPECT_EQ(host.Combat().TryPosition(false, "guest1"), (CombatWiring::Position{stall.x + 0.5f, stall.y, stall.z}));
     stalls.StandAt(BeggingStallRoom::FirstAt);
     EXPECT_EQ(host.Combat().TryPosition(false, "guest1"), at);
 

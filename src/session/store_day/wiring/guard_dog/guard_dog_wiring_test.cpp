@@ -106,10 +106,11 @@ class GuardDogWorldTest : public ::testing::Test {
 protected:
     GuardDogWorld& World() { return *stalls.room->Host().Store->GuardDogs().World(); }
     Engine::EngineInstance& HostEngine() { return *stalls.room->Host().Engine; }
-    // A wall across x = 3, on the default layer or on another one.
+    // A wall across the street a metre beyond the first stall, on the default layer or on another one.
     void Wall(bool otherLayer = false) {
         auto& wall = HostEngine().Scenes().ActiveScene().CreateObject("Wall");
-        wall.GetTransform().SetPosition({3.0f, 0.5f, -4.0f});
+        const auto stall = Testing::BeggingStallRoom::FirstAt;
+        wall.GetTransform().SetPosition({stall.x + 1.0f, 0.5f, stall.z});
         wall.AddComponent<Engine::Physics::BoxCollider>(Engine::Vec3(0.1f, 1.0f, 3.0f));
         if (otherLayer) {
             wall.SetLayer(5);
