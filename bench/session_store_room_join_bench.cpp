@@ -1,7 +1,8 @@
 // A guest joining a store room, from its handshake to Ready (bench seconds at 60 frames a second and the wall
 // time the join took), beside the bare baseline in the same run: the same join into an empty store whose day has
 // not opened, so its snapshot is as small as a store's gets. The store with customers is the host's open day
-// after 15 s, its customers walking on the store scene's mesh and two guests in the room already.
+// after 15 s, its customers walking on the store scene's mesh and two guests in the room already; the crowded store
+// is the same with 60 customers inside (a 60 s day whose arrivals fill the store, as the live room bench plays it).
 //
 // Reported per join: the milliseconds to Ready and to the gameplay start, the wall milliseconds, the snapshot's
 // chunks and bytes on the wire, and where the time went (milliseconds from the handshake to the host's Welcome,
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,10 @@
 static const std::string BenchDataDirectory =
     (std::filesystem::path(__FILE__).parent_path().parent_path() / "data").string();
 #define PWK_SOURCE_DATA_DIR BenchDataDirectory
+#define PWK_SOURCE_TABLES_DIR (std::filesystem::path(BenchDataDirectory) / "tables")
+
+#include "content/data_tables/table_documents_for_tests.hpp"
+#include "content/data_tables/table_text_resource.hpp"
 
 #include "core/crypto/random.hpp"
 #include "core/protocol/wire_codec.hpp"
@@ -246,19 +252,53 @@ void BM_JoinAnEmptyStore(benchmark::State& state) {
 }
 BENCHMARK(BM_JoinAnEmptyStore)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// A third guest joins the open day with customers inside, two guests already playing.
-void BM_JoinAStoreWithCustomers(benchmark::State& state) {
+// The packaged content with a 60 s day whose arrivals keep up to `customers` customers in the store.
+const StoreRoomContent& CrowdedContent() {
+    static const StoreRoomContent content = [] {
+        constexpr std::int64_t Customers = 60;
+        StoreRoomContent loaded = LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, 60);
+        const std::string text = DataTables::Testing::Edited("customers", [](Json::Value& document) {
+            namespace Tables = DataTables::Testing;
+            auto& row = Tables::Row(document);
+            Tables::Set(row, "BusinessDayDurationSeconds", Json::Value::Integer(60));
+            for (auto& phase : Tables::Child(row, "TrafficPhases").Items()) {
+                for (const char* bound : {"StartSecond", "EndSecond"}) {
+                    const auto second = *Tables::Child(phase, bound).AsInteger<std::int64_t>();
+                    Tables::Set(phase, bound, Json::Value::Integer(second * 60 / 480));
+                }
+            }
+            Tables::Set(row, "MaxActiveCustomers", Json::Value::Integer(Customers));
+            Tables::Set(row, "BaseDailyCustomerCount", Json::Value::Integer(480));
+            Tables::Set(row, "MaximumDailyPlan", Json::Value::Integer(512));
+        });
+        loaded.Customers = std::make_shared<Features::Customers::Shared::CustomerBalanceCatalog>();
+        loaded.Customers->BindJson(DataTables::MakeTableText("customers.json", text));
+        return loaded;
+    }();
+    return content;
+}
+
+// A third guest joins the open day over `content` with customers inside, two guests already playing: the day opens,
+// then runs until `filled` (at most 40 s).
+void JoinABusyStore(benchmark::State& state, const StoreRoomContent& content,
+                    const std::function<bool(StoreRoomDevice& host, double openSeconds)>& filled) {
     JoinFigures figures;
+    double customers = 0.0;
     for (auto _ : state) {
         Engine::EngineInstance engine(Engine::Testing::TestOptions());
         engine.Scenes().Register("Main", [](Engine::Scene) {});
         engine.Start("Main");
-        auto scene = BuildStoreRoomScene(engine.Scenes().ActiveScene(), Testing::Packaged());
+        auto scene = BuildStoreRoomScene(engine.Scenes().ActiveScene(), content);
         const auto directory =
             std::filesystem::temp_directory_path() / ("store-join-bench-" + Crypto::NewRandomHexId128());
         {
             std::vector<std::unique_ptr<StoreRoomDevice>> devices;
-            Testing::Room room(directory, false, Testing::TestSaveProtection(), true, 3);
+            StoreRoomSettings settings;
+            settings.BossCalls = false;
+            settings.GuestCount = 3;
+            settings.SaveDirectory = directory;
+            settings.SaveProtection = Testing::TestSaveProtection();
+            Testing::Room room(content, std::move(settings), true);
             room.Host->BindScene(engine, engine.Scenes().ActiveScene(), MotionOf(*scene));
             auto& cashier = room.Join();
             room.GrantSelling();
@@ -300,7 +340,13 @@ void BM_JoinAStoreWithCustomers(benchmark::State& state) {
                 state.SkipWithError("the day did not open");
                 break;
             }
-            step([] { return false; }, 15.0);
+            const double opened = now;
+            if (!step([&] { return filled(*room.Host, now - opened); }, 40.0)) {
+                state.SkipWithError("the store did not fill");
+                break;
+            }
+            customers = static_cast<double>(
+                room.Host->Store()->CustomerEntityAuthority()->CaptureActiveCustomers().size());
             figures = JoinFigures{};
             if (!JoinAndMeasure(room, "guest-3", frame, devices, figures)) {
                 state.SkipWithError("the third guest did not join");
@@ -309,7 +355,21 @@ void BM_JoinAStoreWithCustomers(benchmark::State& state) {
         std::filesystem::remove_all(directory);
     }
     Report(state, figures);
+    state.counters["customers"] = customers;
+}
+
+// The packaged store's open day after 15 s.
+void BM_JoinAStoreWithCustomers(benchmark::State& state) {
+    JoinABusyStore(state, Testing::Packaged(), [](StoreRoomDevice&, double open) { return open >= 15.0; });
 }
 BENCHMARK(BM_JoinAStoreWithCustomers)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The crowded store: 60 customers inside.
+void BM_JoinAStoreWithSixtyCustomers(benchmark::State& state) {
+    JoinABusyStore(state, CrowdedContent(), [](StoreRoomDevice& host, double) {
+        return host.Store()->CustomerEntityAuthority()->CaptureActiveCustomers().size() >= 60;
+    });
+}
+BENCHMARK(BM_JoinAStoreWithSixtyCustomers)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

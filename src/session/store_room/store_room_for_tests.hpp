@@ -93,9 +93,10 @@ struct Room {
     }
     // A room whose host has `host` as given (its save, slot and owner, its boss calls).
     explicit Room(StoreRoomSettings host) { Start(std::move(host), false); }
-    // The same over other content for every device (another day length, say), which outlives the room.
-    Room(const StoreRoomContent& content, StoreRoomSettings host) : _content(&content) {
-        Start(std::move(host), false);
+    // The same over other content for every device (another day length, say), which outlives the room; with
+    // `tapHost` the host's room transport keeps every packet it sent (HostTap).
+    Room(const StoreRoomContent& content, StoreRoomSettings host, bool tapHost = false) : _content(&content) {
+        Start(std::move(host), tapHost);
     }
 
     StoreRoomDevice& Join() {
