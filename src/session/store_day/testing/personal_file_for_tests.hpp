@@ -1,11 +1,10 @@
 #pragma once
 
-// Store-day session tests: the devices of a store room given personal files of their own, the guest's with a
-// coupon balance, as a player arrives with coupons earned in earlier sessions.
+// Store-day session tests: a guest's personal file with a coupon balance, as a player arrives with coupons earned in
+// earlier sessions.
 
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,16 +15,12 @@
 
 namespace Quorvane::Pellowick::Session::StoreDay::Testing {
 
-// Points each of `devices`' personal progress at `root` / its name, and gives `guest` a personal file under
-// `root` / `playerId` / "PersonalProgress" holding `coupons` coupons and, besides the outfits every player owns, the
-// `owned` ones.
-inline void GivePersonalFiles(std::initializer_list<StoreDevice*> devices, StoreDevice& guest,
-                              const std::filesystem::path& root, const std::string& playerId,
-                              const std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection>& protection,
-                              std::int64_t coupons, const std::vector<std::string>& owned = {}) {
-    for (auto* device : devices) {
-        device->Store->PersonalProgress().ConfigurePersonalDirectory(root / device->Name, protection);
-    }
+// Writes the personal file a player arrives with into `root` / `playerId` (the guest's personal folder of a room
+// made with PersonalFolders `root`, before the guest's session imports it): `coupons` coupons and, besides the
+// outfits every player owns, the `owned` ones, sealed with `protection` (the room's SaveProtection).
+inline void GivePersonalFile(StoreDevice& guest, const std::filesystem::path& root, const std::string& playerId,
+                             const std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection>& protection,
+                             std::int64_t coupons, const std::vector<std::string>& owned = {}) {
     auto& session = *guest.Store;
     auto store = std::make_shared<PersonalProgressWiring::Store>(
         root / playerId / "PersonalProgress", playerId, session.Wardrobe().Rules(),
@@ -38,7 +33,6 @@ inline void GivePersonalFiles(std::initializer_list<StoreDevice*> devices, Store
     Features::Personal::Storage::PersonalProgressContents contents;
     contents.Snapshot = snapshot;
     store->Write(contents);
-    session.PersonalProgress().ConfigurePersonalStore(store);
 }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay::Testing

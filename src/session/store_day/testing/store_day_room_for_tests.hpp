@@ -107,6 +107,13 @@ struct StoreRoomOptions {
     std::filesystem::path SaveDirectory;
     // The host restores the checkpoint its save folder holds.
     bool Restore = false;
+    // What seals the host's checkpoint and every device's personal file.
+    std::shared_ptr<const Persistence::Serialization::ISavePayloadProtection> SaveProtection = RoomSaveProtection();
+    // Each device's personal folder: <PersonalFolders>/<its name>; empty: the host's under its save folder, the
+    // guests play without personal progress.
+    std::filesystem::path PersonalFolders;
+    // The store's key in personal progress on every device; empty: its save slot's.
+    std::string StoreKey;
     bool BindScene = true;
     // Adds to each device's store scene after it is built (a street, trucks).
     std::function<void(Engine::Scene scene)> ExtendScene;
@@ -148,7 +155,6 @@ public:
         settings.SlotId = SlotId;
         settings.OwnerPlayerId = HostId;
         settings.RestoreCheckpoint = _options.Restore;
-        settings.SaveProtection = RoomSaveProtection();
         settings.CheckpointIntervalSeconds = _options.CheckpointSeconds;
         auto& device = NewDevice(HostId, std::move(settings));
         device.Checkpoint = device.Device->Checkpoint();
@@ -267,6 +273,11 @@ public:
 
 private:
     StoreDevice& NewDevice(const std::string& name, Session::StoreRoom::StoreRoomSettings settings) {
+        settings.SaveProtection = _options.SaveProtection;
+        settings.StoreKey = _options.StoreKey;
+        if (!_options.PersonalFolders.empty()) {
+            settings.Services.PersonalDirectory = _options.PersonalFolders / name;
+        }
         auto device = std::make_unique<StoreDevice>();
         device->Name = name;
         device->Device = std::make_unique<Session::StoreRoom::StoreRoomDevice>(_content, std::move(settings));

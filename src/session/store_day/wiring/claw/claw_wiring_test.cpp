@@ -310,11 +310,11 @@ protected:
         };
         options.Rules.WardrobeRows =
             DataTables::Testing::DefaultCatalog().Load<DataTables::WardrobeItemData>("wardrobe");
+        options.PersonalFolders = directory;
+        options.SaveProtection = protection;
         presentStores = true;
-        Open(std::move(options), [this] {
-            Testing::GivePersonalFiles({&room->Host(), &room->Guest()}, room->Guest(), directory, "guest1", protection,
-                                       StartingCoupons);
-        });
+        Open(std::move(options),
+             [this] { Testing::GivePersonalFile(room->Guest(), directory, "guest1", protection, StartingCoupons); });
     }
     void TearDown() override {
         room.reset();
@@ -417,11 +417,11 @@ protected:
         auto options = ClawOptions();
         options.ExtendScene = AddMachine<CatchingMachine>;
         options.Rules.WardrobeRows = Rows();
+        options.PersonalFolders = directory;
+        options.SaveProtection = protection;
         presentStores = true;
-        Open(std::move(options), [this] {
-            Testing::GivePersonalFiles({&room->Host(), &room->Guest()}, room->Guest(), directory, "guest1", protection,
-                                       1, CareerLess());
-        });
+        Open(std::move(options),
+             [this] { Testing::GivePersonalFile(room->Guest(), directory, "guest1", protection, 1, CareerLess()); });
     }
     void TearDown() override {
         room.reset();

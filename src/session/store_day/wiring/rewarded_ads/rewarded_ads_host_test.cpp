@@ -31,13 +31,12 @@ protected:
         options.Rules.EmployeeRules = catalog.Load<DataTables::EmployeeRuleData>("employees");
         options.Rules.LicenceRules = Features::Progression::Testing::DefaultLicenseRows();
         options.Rules.Progression = Features::Progression::Testing::DefaultProgression();
+        options.PersonalFolders = root;
+        options.SaveProtection = protection;
+        options.StoreKey = std::string(64, 'a');
         room.emplace(std::move(options));
         room->AddHost();
         room->AddGuest("guest1");
-        for (auto* device : {&room->Host(), &room->Guest()}) {
-            device->Store->PersonalProgress().ConfigurePersonalDirectory(root / device->Name, protection);
-            device->Store->PersonalProgress().ConfigureCareerStoreKey(std::string(64, 'a'));
-        }
         room->StartHost();
         room->Join(room->Guest());
         ASSERT_TRUE(Step([&] {

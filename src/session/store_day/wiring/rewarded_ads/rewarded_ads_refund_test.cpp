@@ -37,12 +37,13 @@ protected:
         root = std::filesystem::temp_directory_path() / ("pwk-ads-refund-" + Crypto::NewGuidHex());
         Testing::StoreRoomOptions options;
         options.Rules.WardrobeRows = DataTables::Testing::DefaultCatalog().Load<DataTables::WardrobeItemData>("wardrobe");
+        options.PersonalFolders = root;
+        options.SaveProtection = protection;
         room.emplace(std::move(options));
         room->AddHost();
         room->AddGuest("guest1");
         // The guest arrives with coupons in its personal file.
-        Testing::GivePersonalFiles({&room->Host(), &room->Guest()}, room->Guest(), root, "guest1", protection,
-                                   StartingCoupons);
+        Testing::GivePersonalFile(room->Guest(), root, "guest1", protection, StartingCoupons);
         room->StartHost();
         room->Join(room->Guest());
         ASSERT_TRUE(Step([&] { return room->Guest().Store->PersonalProgress().Imported() && !Guest().CouponBusy(); }));

@@ -71,12 +71,13 @@ protected:
         root = std::filesystem::temp_directory_path() / ("pwk-ad-round-" + Crypto::NewGuidHex());
         Testing::StoreRoomOptions options;
         options.Rules.WardrobeRows = DataTables::Testing::DefaultCatalog().Load<DataTables::WardrobeItemData>("wardrobe");
+        options.PersonalFolders = root;
+        options.SaveProtection = protection;
+        options.StoreKey = StoreKey;
         room.emplace(std::move(options));
         room->AddHost();
         room->AddGuest("guest1");
         for (auto* device : {&room->Host(), &room->Guest()}) {
-            device->Store->PersonalProgress().ConfigurePersonalDirectory(root / device->Name, protection);
-            device->Store->PersonalProgress().ConfigureCareerStoreKey(StoreKey);
             auto& ads = device->Store->RewardedAds();
             ads.ConfigureRewardedVideo(Video(ads, device == &room->Host() ? hostAds : guestAds));
             device->Store->SetLogger(logger);

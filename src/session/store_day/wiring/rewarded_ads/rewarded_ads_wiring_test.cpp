@@ -29,12 +29,11 @@ protected:
         root = std::filesystem::temp_directory_path() / ("pwk-ads-" + Crypto::NewGuidHex());
         Testing::StoreRoomOptions options;
         options.Rules.WardrobeRows = DataTables::Testing::DefaultCatalog().Load<DataTables::WardrobeItemData>("wardrobe");
+        options.PersonalFolders = root;
+        options.SaveProtection = protection;
         room.emplace(std::move(options));
         room->AddHost();
         room->AddGuest("guest1");
-        for (auto* device : {&room->Host(), &room->Guest()}) {
-            device->Store->PersonalProgress().ConfigurePersonalDirectory(root / device->Name, protection);
-        }
         room->StartHost();
         room->Join(room->Guest());
     }
