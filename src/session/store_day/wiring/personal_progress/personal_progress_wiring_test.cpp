@@ -106,12 +106,13 @@ protected:
             endpoints[device] = endpoint;
             return std::shared_ptr<Networking::Transport::IWireTransport>(endpoint);
         };
+        options.PersonalFolders = root;
+        options.SaveProtection = protection;
         room.emplace(std::move(options));
         room->AddHost();
         room->AddGuest("guest1");
         for (auto* device : {&room->Host(), &room->Guest()}) {
             auto& personal = device->Store->PersonalProgress();
-            personal.ConfigurePersonalDirectory(root / device->Name, protection);
             tips.push_back(personal.TipShown().Subscribe([this, name = device->Name](std::string_view text,
                                                                                      Ui::UiTipKind kind) {
                 if (kind == Ui::UiTipKind::Error) {
@@ -463,12 +464,12 @@ TEST_F(PersonalProgressRoomTest, WithTheEmployeesOnTheStoreConfiguresAndImportsT
     Testing::StoreRoomOptions options;
     options.Rules.WardrobeRows = WardrobeRows();
     options.Rules.EmployeeRules = DataTables::Testing::DefaultCatalog().Load<DataTables::EmployeeRuleData>("employees");
+    options.PersonalFolders = root;
+    options.SaveProtection = protection;
     room.reset();
     room.emplace(std::move(options));
     ASSERT_NO_THROW(room->AddHost());
     room->AddGuest("guest1");
-    Host().ConfigurePersonalDirectory(root / "host", protection);
-    Guest().ConfigurePersonalDirectory(root / "guest1", protection);
     Start();
     ASSERT_TRUE(StepUntil([&] { return Guest().Imported() && Host().Imported(); }));
     EXPECT_EQ(Host().Authority()->RefusedPlans(), 0);
