@@ -2,7 +2,8 @@
 
 // Store-day session tests: a host's server and store day session over the packaged world, configured as the
 // programs configure a host before its session starts (a store-room device's authority, over a server of its own
-// and a save folder removed with it), without a runtime around them. The store's log goes to `sink`.
+// and a save folder, by default one removed with it), without a runtime around them. The store's log goes to
+// `sink`.
 
 #include <memory>
 #include <optional>
@@ -15,9 +16,11 @@
 namespace Quorvane::Pellowick::Session::StoreDay::Testing {
 
 struct StoreHost {
-    explicit StoreHost(DataTables::StoreBalanceData balance)
-        : content(HostContent(std::move(balance))),
-          device(std::make_unique<Session::StoreRoom::StoreRoomDevice>(content, HostSettings(folder.Path()))),
+    explicit StoreHost(DataTables::StoreBalanceData balance) : StoreHost(BalanceOnly(std::move(balance))) {}
+    // The options' content; a host restoring the checkpoint in the options' save folder when they say so.
+    explicit StoreHost(const StoreRoomOptions& options)
+        : content(RoomContent(options)),
+          device(std::make_unique<Session::StoreRoom::StoreRoomDevice>(content, HostSettings(options, folder.Path()))),
           inventory(device->Inventory()),
           economy(device->Economy()),
           session(*device->Store()) {
@@ -36,16 +39,20 @@ struct StoreHost {
     StoreDayRuntimeSession& session;
 
 private:
-    static Session::StoreRoom::StoreRoomContent HostContent(DataTables::StoreBalanceData balance) {
+    static StoreRoomOptions BalanceOnly(DataTables::StoreBalanceData balance) {
         StoreRoomOptions options;
         options.Balance = std::move(balance);
         options.DaySeconds.reset();
-        return RoomContent(options);
+        return options;
     }
-    static Session::StoreRoom::StoreRoomSettings HostSettings(const std::filesystem::path& folder) {
+    static Session::StoreRoom::StoreRoomSettings HostSettings(const StoreRoomOptions& options,
+                                                             const std::filesystem::path& folder) {
         Session::StoreRoom::StoreRoomSettings settings;
-        settings.SaveDirectory = folder;
-        settings.SaveProtection = RoomSaveProtection();
+        settings.SaveDirectory = options.SaveDirectory.empty() ? folder : options.SaveDirectory;
+        settings.SlotId = SlotId;
+        settings.OwnerPlayerId = HostId;
+        settings.RestoreCheckpoint = options.Restore;
+        settings.SaveProtection = options.SaveProtection;
         return settings;
     }
 };

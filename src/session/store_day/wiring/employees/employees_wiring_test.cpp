@@ -13,8 +13,8 @@
 #include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/checkout/scene/checkout_station_template.hpp"
 #include "features/staff/scene/employee_scene_root.hpp"
-#include "session/store_day/checkpoint/store_checkpoint_documents_for_tests.hpp"
 #include "session/store_day/testing/store_day_room_for_tests.hpp"
+#include "session/store_day/testing/store_host_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
@@ -125,39 +125,29 @@ TEST_F(EmployeesWiringTest, AHiredCashierWalksFromTheStaffRoomToTheCounterAndSer
     // The roster goes into the store's checkpoint and comes back on a new host; a store saved before employees
     // existed loads with nobody.
     ASSERT_TRUE(room.StepUntil([&] { return room.Settled() && !Host().Authority()->Pending(); }));
-    const auto sections =
-        room.Host().Saves->Capture({Persistence::Documents::SaveKind::Store, "slot-1", "host", 1, 0}).Sections;
-    const auto saved = std::find_if(sections.begin(), sections.end(),
+    ASSERT_TRUE(room.SaveCheckpoint());
+    const auto document = *room.Host().Repository->Load(Testing::SlotId).Document;
+    const auto saved = std::find_if(document.Sections.begin(), document.Sections.end(),
                                     [](const auto& section) { return section.TypeId == StoreCheckpointSections::Employees; });
-    ASSERT_NE(saved, sections.end());
+    ASSERT_NE(saved, document.Sections.end());
     for (const bool withEmployees : {true, false}) {
         SCOPED_TRACE(withEmployees ? "saved roster" : "older save");
-        auto document = Testing::StoreSections{}.Document("slot-1", "host");
-        if (withEmployees) {
-            Testing::AddSection(document, saved->TypeId, saved->SchemaVersion, saved->Payload);
+        Persistence::Testing::ScratchDirectory folder;
+        auto stored = document;
+        if (!withEmployees) {
+            std::erase_if(stored.Sections,
+                          [](const auto& section) { return section.TypeId == StoreCheckpointSections::Employees; });
         }
-        const auto checkpoint = StoreCheckpointState::FromDocument(document, Testing::PlainCodec(), "slot-1", "host",
-                                                                   Persistence::Storage::SaveLoadSource::Primary);
-        Pellowick::Server::Entry::AuthorityServerEntry server{std::nullopt, 4, 15.0, 2048, 4194304};
-        auto inventory = std::make_shared<Session::Inventory::InventoryRuntimeSession>(Testing::PackagedWorld());
-        auto economy = std::make_shared<Session::Economy::EconomyRuntimeSession>();
-        StoreDayRuntimeSession restored(Testing::CustomerBalance(), Testing::Products(), inventory,
-                                        Testing::StoreBalance(), room.Options().Rules);
-        inventory->ConfigureAuthority(server);
-        economy->ConfigureAuthority(server);
-        restored.ConfigureEconomy(economy);
-        restored.ConfigureAuthority(&server);
-        restored.RestoreBeforeActivation(&checkpoint);
-        const auto roster = restored.Employees().Authority()->Capture();
+        Testing::RoomSaveRepository(folder.Path())->Save(Testing::SlotId, stored);
+        auto options = room.Options();
+        options.SaveDirectory = folder.Path();
+        options.Restore = true;
+        Testing::StoreHost restored(options);
+        const auto roster = restored.session.Employees().Authority()->Capture();
         ASSERT_EQ(roster.Employees.size(), withEmployees ? 1u : 0u);
         if (withEmployees) {
             EXPECT_EQ(roster.Employees[0].Role, EmployeeRole::Cashier);
         }
-        restored.Customers()->Dispose();
-        restored.Dispose();
-        economy->Dispose();
-        inventory->Dispose();
-        server.Dispose();
     }
 }
 
