@@ -3,6 +3,7 @@
 #include "app/controller/zadezi_application_controller_lobby.hpp"
 #include "app/controller/zadezi_application_controller_rooms.hpp"
 #include "app/controller/zadezi_application_controller_home_coupons.hpp"
+#include "app/controller/zadezi_application_controller_account.hpp"
 #include "app/controller/zadezi_application_controller_analytics.hpp"
 #include "app/controller/zadezi_application_controller_gifts.hpp"
 #include "app/controller/zadezi_application_controller_leaderboards.hpp"
@@ -48,7 +49,7 @@ ZadEziApplicationController::ZadEziApplicationController(ZadEziApplicationContro
         _online = std::make_shared<Services::GameOnlineServices>(_options.CreateOnline());
     }
     if (!_online) throw Foundation::ArgumentNullError("online");
-    _preparedAccount = std::make_unique<Networking::Platform::PreparedApplicationAccount>(Platform().get());
+    _account = std::make_unique<ZadEziControllerAccount>(*this);
     _personal = std::make_unique<ZadEziControllerPersonal>(*this);
     if (!_options.RealTime) {
         _options.RealTime = [start = std::chrono::steady_clock::now()] {
@@ -335,9 +336,9 @@ Task<void> ZadEziApplicationController::ShutdownCoreAsync() {
     }
     if (!*alive) co_return;
     // The account's own operations end by themselves once closing (their failures are logged there).
-    for (auto* running : {&_logoutTask, &_playAccessTask}) {
+    for (const auto running : {&ZadEziControllerAccount::LogoutTask, &ZadEziControllerAccount::PlayAccessTask}) {
         try {
-            co_await *running;
+            co_await ((*_account).*running)();
         } catch (...) {
         }
         if (!*alive) co_return;
@@ -366,7 +367,7 @@ void ZadEziApplicationController::Dispose() {
     DisposeResource([this] { DisposeServices(); });
     DisposeResource([this] { DisposePersonalAccount(); });
     DisposeResource([this] { Platform()->Dispose(); });
-    _accountFolder.reset();
+    _account->ReleaseFolder();
     _lobbyView.reset();
     _options.UiRootReady = nullptr;
 }

@@ -126,6 +126,7 @@ class ZadEziControllerAnalytics;
 class ZadEziControllerLeaderboards;
 class ZadEziControllerGifts;
 class ZadEziControllerPersonal;
+class ZadEziControllerAccount;
 
 // What the bootstrap gives the controller.
 struct ZadEziApplicationControllerOptions {
@@ -372,21 +373,19 @@ public:
     // The answer to the personal save question (true keeps the device's copy; none backs out).
     void HandlePersonalChoice(std::optional<bool> answer);
     // An identity mismatch found by the lobby flow; a successful sign-in clears it.
-    void SetIdentityMismatch(bool mismatch) noexcept { _identityMismatch = mismatch; }
+    void SetIdentityMismatch(bool mismatch) noexcept;
 
-    const Networking::Platform::PreparedApplicationAccount& PreparedAccount() const noexcept {
-        return *_preparedAccount;
-    }
-    bool AccountReady() const noexcept { return _accountReady; }
-    bool LoginBusy() const noexcept { return _loginBusy; }
-    bool LoggingOut() const noexcept { return _loggingOut; }
-    bool PlayAccessEnding() const noexcept { return _playAccessEnding; }
-    bool IdentityMismatch() const noexcept { return _identityMismatch; }
+    const Networking::Platform::PreparedApplicationAccount& PreparedAccount() const noexcept;
+    bool AccountReady() const noexcept;
+    bool LoginBusy() const noexcept;
+    bool LoggingOut() const noexcept;
+    bool PlayAccessEnding() const noexcept;
+    bool IdentityMismatch() const noexcept;
     IZadEziPersonalAccount* PersonalAccount() const noexcept;
     // The running or last sign-in (the start-up task), sign-out and end of a restricted session.
     const Foundation::Threading::Task<void>& StartupTask() const noexcept { return _startupTask; }
-    const Foundation::Threading::Task<void>& LogoutTask() const noexcept { return _logoutTask; }
-    const Foundation::Threading::Task<void>& PlayAccessTask() const noexcept { return _playAccessTask; }
+    const Foundation::Threading::Task<void>& LogoutTask() const noexcept;
+    const Foundation::Threading::Task<void>& PlayAccessTask() const noexcept;
 
     // The orderly shutdown, started once; the same task on later calls, a completed one after disposal. A
     // controller destroyed meanwhile (the engine quit at once) ends it at its next step, touching nothing more.
@@ -405,9 +404,7 @@ public:
     // Not disposed or closing, with a lobby view on a ready UI root.
     bool CanPresent() const;
     // A room session is begun or left, or a sign-in, sign-out or restricted-session end runs.
-    bool IsTransitionInProgress() const noexcept {
-        return _transition || _loginBusy || _loggingOut || _playAccessEnding;
-    }
+    bool IsTransitionInProgress() const noexcept;
     bool SupportsInvitations() const;
     bool IsLan() const noexcept { return SessionMode == GameSessionMode::LocalMultiplayer; }
     bool SupportsLeaderboards() const;
@@ -458,6 +455,7 @@ public:
 private:
     friend class ZadEziControllerStores;
     friend class ZadEziControllerPersonal;
+    friend class ZadEziControllerAccount;
     friend class ZadEziControllerAnalytics;
     friend class ZadEziControllerLeaderboards;
     friend class ZadEziControllerGifts;
@@ -473,19 +471,13 @@ private:
     void Log(const std::string& message) const;
     void DisposeResource(const std::function<void()>& dispose) const;
     Foundation::Threading::Task<void> ShutdownCoreAsync();
-    // The account (zadezi_application_controller_account.cpp).
-    Foundation::Threading::Task<void> LoginCoreAsync();
-    Foundation::Threading::Task<void> LoginStepsAsync(std::string& stage);
-    Foundation::Threading::Task<void> LogoutCoreAsync();
-    Foundation::Threading::Task<void> LogoutStepsAsync();
-    Foundation::Threading::Task<void> EndRestrictedSessionAsync(std::string message);
-    Foundation::Threading::Task<void> EndRestrictedStepsAsync(const std::string& message);
     // Fails with TimeoutError(message) unless `task` completes within `seconds` (the task keeps running, its
     // later failure dropped); else completes as the task.
     Foundation::Threading::Task<void> WithinAccountBound(Foundation::Threading::Task<void> task, double seconds,
                                                          std::string message);
     bool RuntimeHandleExists() const;
     bool NetworkAvailable() const;
+    // The account's freeze of the running store (a play-time restriction, an identity mismatch).
     void RestrictRunningStore();
     void ShowLobbyViewAgain();
     void ShowTip(const std::string& text);
@@ -504,16 +496,8 @@ private:
     Foundation::Threading::Task<void> _leaveTask = Foundation::Threading::CompletedTask();
     std::optional<Foundation::Threading::Task<void>> _shutdownTask;
     std::int32_t _runtimeGeneration = 0;
-    // The account.
-    std::unique_ptr<Networking::Platform::PreparedApplicationAccount> _preparedAccount;
-    Foundation::Threading::Task<void> _logoutTask = Foundation::Threading::CompletedTask();
-    Foundation::Threading::Task<void> _playAccessTask = Foundation::Threading::CompletedTask();
-    bool _accountReady = false;
-    bool _loginBusy = false;
-    bool _loggingOut = false;
-    bool _playAccessEnding = false;
-    bool _identityMismatch = false;
-    std::optional<Profile::PersistentFolderLock> _accountFolder;
+    // The account: sign-in, sign-out, the play-time restriction (zadezi_application_controller_account.hpp).
+    std::unique_ptr<ZadEziControllerAccount> _account;
     // The personal progress of the signed-in account (zadezi_application_controller_personal.hpp).
     std::unique_ptr<ZadEziControllerPersonal> _personal;
     // False once destroyed: a wait that ends afterwards (a timer, the platform) stops without touching it.

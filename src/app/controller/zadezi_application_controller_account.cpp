@@ -1,5 +1,4 @@
-// The controller's account: sign-in (the platform account, then the personal progress), sign-out and the
-// platform's play-time restriction, which freezes the running store and leaves it.
+#include "app/controller/zadezi_application_controller_account.hpp"
 
 #include <exception>
 #include <memory>
@@ -21,6 +20,7 @@ using Foundation::Threading::CancellationTokenSource;
 using Foundation::Threading::CompletedTask;
 using Foundation::Threading::Task;
 using Foundation::Threading::TaskCompletionSource;
+using Texts = ZadEziApplicationController;
 
 namespace {
 
@@ -55,6 +55,397 @@ ZadEziPersonalProgressAccount::ZadEziPersonalProgressAccount(
     if (!_service) throw Foundation::ArgumentNullError("service");
 }
 
+ZadEziControllerAccount::ZadEziControllerAccount(ZadEziApplicationController& controller)
+    : _controller(controller),
+      _prepared(std::make_unique<Networking::Platform::PreparedApplicationAccount>(controller.Platform().get())) {}
+
+ZadEziControllerAccount::~ZadEziControllerAccount() = default;
+
+App::Runtime::ZadEziLobbySnapshot ZadEziControllerAccount::Snapshot(App::Runtime::ZadEziLobbyFlowState flow) const {
+    App::Runtime::ZadEziLobbySnapshotFields fields;
+    fields.FlowState = flow;
+    fields.Role = App::Runtime::ZadEziLobbyRole::None;
+    fields.SessionState = Networking::ZadEzi::ZadEziTransportState::Authenticated;
+    if (const auto& account = _prepared->Account()) {
+        fields.Account.emplace(account->OpenId(), account->UnionId(), account->DisplayName(), account->AvatarUrl());
+    }
+    fields.LocalPlayerId = _prepared->PlayerId();
+    fields.MaximumPlayers = 1;
+    fields.RouterState = Networking::Multiplayer::NetworkSessionState::Disconnected;
+    return App::Runtime::ZadEziLobbySnapshot(std::move(fields));
+}
+
+// ---- sign-in ----
+
+void ZadEziControllerAccount::Login() {
+    if (_controller._disposed || _controller._closing || _controller.IsTransitionInProgress() || _loginBusy) return;
+    _controller._startupTask = LoginCoreAsync();
+}
+
+Task<void> ZadEziControllerAccount::LoginCoreAsync() {
+    std::string stage = "network";
+    _loginBusy = true;
+    if (_controller.CanPresent()) {
+        _controller._lobbyView->SetSignInState(false, true);
+        _controller._lobbyView->ShowTransition(Texts::PreparingAccountText, false);
+    }
+    const auto alive = _controller._alive;
+    std::exception_ptr failure;
+    try {
+        co_await LoginStepsAsync(stage);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) co_return;  // the controller is gone
+    if (failure) {
+        _controller.Log("[AccountPreparation] stage=" + stage + " failed=" + Ui::FullErrorTypeName(failure) + "\n" +
+                        Foundation::ErrorMessage(failure));
+        if (_controller.CanPresent()) {
+            _controller._lobbyView->ShowTransientError(!_controller.NetworkAvailable() ? Texts::LoginNeedsNetworkText
+                                                       : stage == "personal-progress"
+                                                           ? Texts::PersonalPreparationFailedText
+                                                           : Texts::LoginUnfinishedText);
+        }
+    }
+    _loginBusy = false;
+    if (_controller.CanPresent()) {
+        _controller._lobbyView->CloseTransition(true);
+        _controller._lobbyView->SetSignInState(_ready, false);
+    }
+}
+
+Task<void> ZadEziControllerAccount::LoginStepsAsync(std::string& stage) {
+    const auto alive = _controller._alive;
+    const auto stopped = [this] { return _controller._disposed || _controller._closing || _playAccessEnding; };
+    if (!_controller.NetworkAvailable())
+        throw Foundation::InvalidOperationError("Network is required for startup authentication.");
+    // Both waits are on the platform, which may never answer.
+    co_await _controller.WithinAccountBound(_controller._startupUpdateCheck,
+                                            _controller._options.AccountPreparationTimeoutSeconds,
+                                            "The start-up update check did not finish.");
+    if (!*alive) co_return;
+    if (_controller._disposed || _controller._closing) co_return;
+    stage = "authentication";
+    co_await _controller.WithinAccountBound(_prepared->PrepareAsync(),
+                                            _controller._options.AccountPreparationTimeoutSeconds,
+                                            "The account preparation did not finish.");
+    if (!*alive) co_return;
+    if (stopped()) co_return;
+    // Nothing of the account is read or written before its folder is this process's own.
+    stage = "account-folder";
+    TakeFolder();
+    stage = "personal-progress";
+    _controller.BeginPersonalPreparation(Snapshot(App::Runtime::ZadEziLobbyFlowState::Idle));
+    // A store with personal progress opens only with the account's: without it the sign-in is not finished.
+    if (!_controller._personal->Account() && _controller._options.RoomComposition &&
+        _controller._options.RoomComposition->TakesPersonalProgress()) {
+        throw Foundation::InvalidOperationError(Texts::PersonalAccountRequiredText);
+    }
+    co_await _controller._personal->Preparation();
+    if (!*alive) co_return;
+    while (_controller._personal->Account() &&
+           (!_controller._personal->Account()->Ready() || _controller._personal->Account()->Conflict())) {
+        if (stopped()) co_return;
+        auto account = _controller._personal->Account();
+        const auto conflict = account->Conflict();
+        const auto answered = _controller._personal->Ask();
+        if (_controller._lobbyView) {
+            _controller._lobbyView->CloseTransition(true);
+            _controller._lobbyView->ShowPersonalSaveDialog(conflict, account->Message());
+        }
+        const std::optional<bool> answer = co_await answered;
+        if (!*alive) co_return;
+        _controller._personal->EndQuestion();
+        // Dismissed or withdrawn: the sign-in stays unfinished.
+        if (!answer || stopped() || _controller._personal->Account() != account) co_return;
+        if (_controller.CanPresent()) _controller._lobbyView->ShowTransition(Texts::CheckingPersonalText, false);
+        if (conflict) {
+            co_await account->ResolveCloudAsync(*answer, conflict->Local.Hash(), conflict->Other.Hash());
+        } else {
+            co_await account->PrepareAsync();
+        }
+        if (!*alive) co_return;
+    }
+    if (stopped() || !_prepared->IsReady()) co_return;
+    _identityMismatch = false;
+    _ready = true;
+    if (_controller._lobbyView) {
+        _controller._lobbyView->SetDirectoryAccount(_prepared->Account()->OpenId());
+        _controller._lobbyView->SetSignInState(true, false);
+        _controller._lobbyView->ShowLanding("");
+    }
+}
+
+void ZadEziControllerAccount::TakeFolder() {
+    const auto& root = _controller._options.Stores.PersistentDataDirectory;
+    const auto& account = _prepared->Account();
+    if (root.empty() || !account) return;  // no persistent folder: nothing of the account is kept
+    const auto folder = _controller._online->Saves().AccountDirectory(root, account->OpenId());
+    if (_folder && _folder->Folder() == folder) return;
+    _folder.reset();  // another account's
+    std::string error;
+    auto lock = Profile::PersistentFolderLock::Acquire(folder, error);
+    if (!lock) {
+        throw Foundation::InvalidOperationError(
+            error == Profile::FolderInUseMessage(folder) ? Texts::AccountFolderInUseMessage + folder.string() : error);
+    }
+    _folder.emplace(std::move(*lock));
+}
+
+void ZadEziControllerAccount::InvalidatePreparedAccount() {
+    _ready = false;
+    _prepared->Invalidate();
+    _controller._personal->Answer(std::nullopt);
+    if (_controller.CanPresent()) _controller._lobbyView->SetSignInState(false, false);
+}
+
+// ---- sign-out ----
+
+bool ZadEziControllerAccount::CanLogout() const {
+    return _controller.Platform()->Capabilities().SupportsAccountLogout && _controller._online->Account() != nullptr;
+}
+
+Task<void> ZadEziControllerAccount::LogoutAsync() {
+    if (!CanLogout()) {
+        _controller.ShowTip(Texts::LogoutUnsupportedText);
+        return CompletedTask();
+    }
+    if (_controller._disposed || _controller._closing) return CompletedTask();
+    if (_loggingOut) return _logoutTask;
+    const auto invitation = AccountWorkOrCompleted(_controller._operations.InviteJoin);
+    if (!_controller._transition && _controller._startupTask.IsCompleted() && _controller._leaveTask.IsCompleted() &&
+        invitation.IsCompleted()) {
+        _loggingOut = true;
+        _logoutTask = LogoutCoreAsync();
+        return _logoutTask;
+    }
+    _controller.ShowTip(Texts::SessionSwitchingText);
+    return CompletedTask();
+}
+
+Task<void> ZadEziControllerAccount::LogoutCoreAsync() {
+    const auto alive = _controller._alive;
+    std::exception_ptr failure;
+    try {
+        co_await LogoutStepsAsync();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) co_return;  // the controller is gone
+    if (failure) {
+        _controller.Log("[ZadEziAccount] Logout failed: " + Ui::FullErrorTypeName(failure));
+        _controller.ShowTip(Texts::LogoutUnfinishedText);
+    }
+    _loggingOut = false;
+    if (_controller.CanPresent()) _controller._lobbyView->SetBusy(false, "");
+}
+
+Task<void> ZadEziControllerAccount::LogoutStepsAsync() {
+    const auto alive = _controller._alive;
+    const auto account = _controller._online->Account();
+    if (!account) throw Foundation::InvalidOperationError("Account logout is unavailable.");
+    std::string ignoredInvitation;
+    if (_controller._operations.DropInvitationIntent) _controller._operations.DropInvitationIntent();
+    _controller.Platform()->TryTakeInvitation(ignoredInvitation);
+    if (_controller._operations.CloseLeaderboards) _controller._operations.CloseLeaderboards();
+    co_await AccountWorkOrCompleted(_controller._operations.LeaveSession);
+    if (!*alive) co_return;
+    if (_controller._disposed || _controller._closing) co_return;
+    // A room that could not be left stops the sign-out before any account state is touched.
+    if (_controller.RuntimeHandleExists() || _controller._options.RuntimeBridge->HasRuntime()) {
+        throw Foundation::InvalidOperationError("Room teardown is incomplete.");
+    }
+    if (_controller.CanPresent()) _controller._lobbyView->SetBusy(true, Texts::LoggingOutText);
+    co_await _controller.WithinAccountBound(AccountWorkOrCompleted(_controller._operations.DepartureCloudWork),
+                                            Texts::LogoutWorkSeconds, "Departure cloud work is still running.");
+    if (!*alive) co_return;
+    co_await _controller.WithinAccountBound(AccountWorkOrCompleted(_controller._operations.StoreWork),
+                                            Texts::LogoutWorkSeconds, "Account store operation is still running.");
+    if (!*alive) co_return;
+    {
+        auto drain = std::make_shared<CancellationTokenSource>();
+        CancellationTokenSource stopTimer;
+        auto timer =
+            _controller._options.RuntimeBridge->GetEngine().DelayAsync(Texts::LogoutWorkSeconds, stopTimer.Token());
+        timer.OnCompleted([drain, timer] {
+            if (timer.IsCompletedSuccessfully()) drain->Cancel();
+        });
+        _controller._personal->Answer(std::nullopt);
+        if (_controller._operations.DrainPersonalCloud) {
+            co_await _controller._operations.DrainPersonalCloud(drain->Token());
+        } else {
+            co_await _controller.WithinAccountBound(_controller._personal->Preparation(), Texts::LogoutWorkSeconds,
+                                                    "Personal cloud work is still running.");
+        }
+        if (!*alive) co_return;
+        stopTimer.Cancel();
+    }
+    auto linked = CancellationTokenSource::CreateLinked({_controller._lifetime.Token()});
+    InvalidatePreparedAccount();
+    _folder.reset();  // signed out: another process may sign in to it
+    auto logout = account->LogoutAsync(linked.Token());
+    if (!logout.IsValid()) logout = CompletedTask();
+    if (!logout.IsCompleted()) {
+        auto stop = CancellationTokenSource::CreateLinked({_controller._lifetime.Token()});
+        const auto delay =
+            _controller._options.RuntimeBridge->GetEngine().DelayAsync(Texts::LogoutSeconds, stop.Token());
+        const bool answered = co_await AccountRaceWon(logout, delay);
+        if (!*alive) co_return;
+        if (!answered) {
+            linked.Cancel();
+            logout.OnCompleted([logout] { (void)logout.Error(); });
+            throw Foundation::TimeoutError("Account logout timed out.");
+        }
+        stop.Cancel();
+    }
+    co_await logout;
+    if (!*alive) co_return;
+    _controller.Analytics()->Track("account_logout", {});
+    _controller.Analytics()->SetUser("");
+    if (_controller._disposed || _controller._closing) co_return;
+    _controller.DisposePersonalAccount();
+    InvalidatePreparedAccount();
+    if (_controller._operations.ForgetAccountState) _controller._operations.ForgetAccountState();
+    _controller.Platform()->TryTakeInvitation(ignoredInvitation);
+    if (auto* friends = dynamic_cast<Networking::Platform::IOnlineFriendsDirectory*>(_controller.Platform().get())) {
+        friends->InvalidateFriends();
+    }
+    if (_controller._lobbyView) _controller._lobbyView->SetDirectoryAccount(std::nullopt);
+    _controller.ShowTip(Texts::LoggedOutText);
+}
+
+// ---- play-time restriction ----
+
+void ZadEziControllerAccount::RestrictRunningStore() {
+    auto* composition = _controller._options.RuntimeBridge->Composition();
+    if (composition == nullptr) return;
+    // Each alone: a kernel that cannot be restricted still leaves the client refusing intents.
+    const auto guarded = [this](const std::function<void()>& restrict) {
+        try {
+            restrict();
+        } catch (const std::exception& failure) {
+            _controller.Log(std::string("[PlayAccess] Freezing the store failed: ") + failure.what());
+        }
+    };
+    if (const auto& kernel = composition->Kernel()) guarded([&kernel] { kernel->RestrictGameplay(); });
+    if (const auto& client = composition->Client()) guarded([&client] { client->RestrictPlay(); });
+}
+
+void ZadEziControllerAccount::CapturePlayAccessRestriction() {
+    const auto& access = _controller._online->PlayAccess();
+    std::int32_t code = 0;
+    // Taken first: one that arrives while disposed, closing or already ending a restricted session is dropped.
+    if (!access || !access->TryTakeRestriction(code)) return;
+    if (_controller._disposed || _controller._closing || _playAccessEnding) return;
+    _playAccessEnding = true;
+    InvalidatePreparedAccount();
+    if (_controller.RuntimeHandleExists()) {
+        ++_controller._runtimeGeneration;
+        RestrictRunningStore();
+    } else {
+        if (_controller._operations.AnswerDepartureQuestion) _controller._operations.AnswerDepartureQuestion(false);
+        ++_controller._runtimeGeneration;
+    }
+    if (_controller._operations.MarkLobbyLeaving) _controller._operations.MarkLobbyLeaving();
+    const std::string message = access->GetRestrictionMessage(code);
+    if (_controller.CanPresent()) {
+        _controller.ShowLobbyViewAgain();
+        _controller._lobbyView->ShowLanding(message);
+        _controller._lobbyView->SetBusy(true, Texts::SavingAndLeavingText);
+    }
+    _playAccessTask = EndRestrictedSessionAsync(message);
+}
+
+Task<void> ZadEziControllerAccount::EndRestrictedSessionAsync(std::string message) {
+    const auto alive = _controller._alive;
+    std::exception_ptr failure;
+    try {
+        co_await EndRestrictedStepsAsync(message);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) co_return;  // the controller is gone
+    if (failure) {
+        _controller.Log("[PlayAccess] Teardown failed: " + Ui::FullErrorTypeName(failure));
+        if (_controller.CanPresent())
+            _controller._lobbyView->ShowLanding(message + Texts::RestrictedLeaveUnfinishedSuffix);
+    }
+    _playAccessEnding = false;
+    if (_controller.CanPresent()) _controller._lobbyView->SetBusy(_controller.RuntimeHandleExists(), "");
+}
+
+Task<void> ZadEziControllerAccount::EndRestrictedStepsAsync(const std::string& message) {
+    const auto alive = _controller._alive;
+    auto& engine = _controller._options.RuntimeBridge->GetEngine();
+    co_await engine.Yield();
+    if (!*alive) co_return;
+    // One bound for the whole end: the room operations still running, then the departure; shutdown ends it.
+    auto stop = CancellationTokenSource::CreateLinked({_controller._lifetime.Token()});
+    const auto deadline = engine.DelayAsync(_controller._options.RestrictedSessionTimeoutSeconds, stop.Token());
+    const auto within = [&deadline](const Task<void>& task) { return AccountRaceWon(task, deadline); };
+    // Only their completion counts here: their own failures are reported by them.
+    for (auto running : {_controller._startupTask, _controller._leaveTask,
+                         AccountWorkOrCompleted(_controller._operations.InviteJoin)}) {
+        const bool ended = co_await within(AccountSettled(running));
+        if (!*alive) co_return;
+        if (!ended) throw Foundation::TimeoutError("A room operation did not end.");
+    }
+    if (_controller._disposed || _controller._closing) co_return;
+    if (_controller.RuntimeHandleExists()) {
+        if (!_controller._operations.LeaveRestrictedSession) {
+            throw Foundation::InvalidOperationError("The room cannot be left without its departure.");
+        }
+        auto leave = _controller._operations.LeaveRestrictedSession(message);
+        if (!leave.IsValid()) leave = CompletedTask();
+        const bool left = co_await within(leave);
+        if (!*alive) co_return;
+        if (!left) {
+            leave.OnCompleted([leave] { (void)leave.Error(); });
+            throw Foundation::TimeoutError("The restricted session's departure did not end.");
+        }
+        co_await leave;
+        if (!*alive) co_return;
+    } else if (_controller.CanPresent()) {
+        _controller._lobbyView->ShowLanding(message);
+    }
+    stop.Cancel();
+}
+
+// ---- the controller's account operations ----
+
+void ZadEziApplicationController::Login() { _account->Login(); }
+Task<void> ZadEziApplicationController::LogoutAsync() { return _account->LogoutAsync(); }
+bool ZadEziApplicationController::CanLogout() const { return _account->CanLogout(); }
+
+App::Runtime::ZadEziLobbySnapshot ZadEziApplicationController::AccountSnapshot(
+    App::Runtime::ZadEziLobbyFlowState flow) const {
+    return _account->Snapshot(flow);
+}
+
+void ZadEziApplicationController::CapturePlayAccessRestriction() { _account->CapturePlayAccessRestriction(); }
+void ZadEziApplicationController::RestrictRunningStore() { _account->RestrictRunningStore(); }
+void ZadEziApplicationController::InvalidatePreparedAccount() { _account->InvalidatePreparedAccount(); }
+void ZadEziApplicationController::TakeAccountFolder() { _account->TakeFolder(); }
+void ZadEziApplicationController::SetIdentityMismatch(bool mismatch) noexcept {
+    _account->SetIdentityMismatch(mismatch);
+}
+
+const Networking::Platform::PreparedApplicationAccount& ZadEziApplicationController::PreparedAccount() const noexcept {
+    return _account->Prepared();
+}
+
+bool ZadEziApplicationController::AccountReady() const noexcept { return _account->Ready(); }
+bool ZadEziApplicationController::LoginBusy() const noexcept { return _account->LoginBusy(); }
+bool ZadEziApplicationController::LoggingOut() const noexcept { return _account->LoggingOut(); }
+bool ZadEziApplicationController::PlayAccessEnding() const noexcept { return _account->PlayAccessEnding(); }
+bool ZadEziApplicationController::IdentityMismatch() const noexcept { return _account->IdentityMismatch(); }
+const Task<void>& ZadEziApplicationController::LogoutTask() const noexcept { return _account->LogoutTask(); }
+const Task<void>& ZadEziApplicationController::PlayAccessTask() const noexcept { return _account->PlayAccessTask(); }
+
+bool ZadEziApplicationController::IsTransitionInProgress() const noexcept {
+    return _transition || _account->LoginBusy() || _account->LoggingOut() || _account->PlayAccessEnding();
+}
+
 bool ZadEziApplicationController::NetworkAvailable() const { return !_options.HasNetwork || _options.HasNetwork(); }
 
 bool ZadEziApplicationController::RuntimeHandleExists() const {
@@ -81,272 +472,9 @@ Task<void> ZadEziApplicationController::WithinAccountBound(Task<void> task, doub
     co_await task;
 }
 
-App::Runtime::ZadEziLobbySnapshot ZadEziApplicationController::AccountSnapshot(
-    App::Runtime::ZadEziLobbyFlowState flow) const {
-    App::Runtime::ZadEziLobbySnapshotFields fields;
-    fields.FlowState = flow;
-    fields.Role = App::Runtime::ZadEziLobbyRole::None;
-    fields.SessionState = Networking::ZadEzi::ZadEziTransportState::Authenticated;
-    if (const auto& account = _preparedAccount->Account()) {
-        fields.Account.emplace(account->OpenId(), account->UnionId(), account->DisplayName(), account->AvatarUrl());
-    }
-    fields.LocalPlayerId = _preparedAccount->PlayerId();
-    fields.MaximumPlayers = 1;
-    fields.RouterState = Networking::Multiplayer::NetworkSessionState::Disconnected;
-    return App::Runtime::ZadEziLobbySnapshot(std::move(fields));
-}
-
-// ---- sign-in ----
-
-void ZadEziApplicationController::Login() {
-    if (_disposed || _closing || IsTransitionInProgress() || _loginBusy) return;
-    _startupTask = LoginCoreAsync();
-}
-
-Task<void> ZadEziApplicationController::LoginCoreAsync() {
-    std::string stage = "network";
-    _loginBusy = true;
-    if (CanPresent()) {
-        _lobbyView->SetSignInState(false, true);
-        _lobbyView->ShowTransition(PreparingAccountText, false);
-    }
-    const auto alive = _alive;
-    std::exception_ptr failure;
-    try {
-        co_await LoginStepsAsync(stage);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!*alive) co_return;  // the controller is gone
-    if (failure) {
-        Log("[AccountPreparation] stage=" + stage + " failed=" + Ui::FullErrorTypeName(failure) + "\n" +
-            Foundation::ErrorMessage(failure));
-        if (CanPresent()) {
-            _lobbyView->ShowTransientError(!NetworkAvailable()           ? LoginNeedsNetworkText
-                                           : stage == "personal-progress" ? PersonalPreparationFailedText
-                                                                          : LoginUnfinishedText);
-        }
-    }
-    _loginBusy = false;
-    if (CanPresent()) {
-        _lobbyView->CloseTransition(true);
-        _lobbyView->SetSignInState(_accountReady, false);
-    }
-}
-
-Task<void> ZadEziApplicationController::LoginStepsAsync(std::string& stage) {
-    const auto alive = _alive;
-    const auto stopped = [this] { return _disposed || _closing || _playAccessEnding; };
-    if (!NetworkAvailable()) throw Foundation::InvalidOperationError("Network is required for startup authentication.");
-    // Both waits are on the platform, which may never answer.
-    co_await WithinAccountBound(_startupUpdateCheck, _options.AccountPreparationTimeoutSeconds,
-                                "The start-up update check did not finish.");
-    if (!*alive) co_return;
-    if (_disposed || _closing) co_return;
-    stage = "authentication";
-    co_await WithinAccountBound(_preparedAccount->PrepareAsync(), _options.AccountPreparationTimeoutSeconds,
-                                "The account preparation did not finish.");
-    if (!*alive) co_return;
-    if (stopped()) co_return;
-    // Nothing of the account is read or written before its folder is this process's own.
-    stage = "account-folder";
-    TakeAccountFolder();
-    stage = "personal-progress";
-    BeginPersonalPreparation(AccountSnapshot(App::Runtime::ZadEziLobbyFlowState::Idle));
-    // A store with personal progress opens only with the account's: without it the sign-in is not finished.
-    if (!_personal->Account() && _options.RoomComposition && _options.RoomComposition->TakesPersonalProgress()) {
-        throw Foundation::InvalidOperationError(PersonalAccountRequiredText);
-    }
-    co_await _personal->Preparation();
-    if (!*alive) co_return;
-    while (_personal->Account() && (!_personal->Account()->Ready() || _personal->Account()->Conflict())) {
-        if (stopped()) co_return;
-        auto account = _personal->Account();
-        const auto conflict = account->Conflict();
-        const auto answered = _personal->Ask();
-        if (_lobbyView) {
-            _lobbyView->CloseTransition(true);
-            _lobbyView->ShowPersonalSaveDialog(conflict, account->Message());
-        }
-        const std::optional<bool> answer = co_await answered;
-        if (!*alive) co_return;
-        _personal->EndQuestion();
-        // Dismissed or withdrawn: the sign-in stays unfinished.
-        if (!answer || stopped() || _personal->Account() != account) co_return;
-        if (CanPresent()) _lobbyView->ShowTransition(CheckingPersonalText, false);
-        if (conflict) {
-            co_await account->ResolveCloudAsync(*answer, conflict->Local.Hash(), conflict->Other.Hash());
-        } else {
-            co_await account->PrepareAsync();
-        }
-        if (!*alive) co_return;
-    }
-    if (stopped() || !_preparedAccount->IsReady()) co_return;
-    _identityMismatch = false;
-    _accountReady = true;
-    if (_lobbyView) {
-        _lobbyView->SetDirectoryAccount(_preparedAccount->Account()->OpenId());
-        _lobbyView->SetSignInState(true, false);
-        _lobbyView->ShowLanding("");
-    }
-}
-
-void ZadEziApplicationController::TakeAccountFolder() {
-    const auto& root = _options.Stores.PersistentDataDirectory;
-    const auto& account = _preparedAccount->Account();
-    if (root.empty() || !account) return;  // no persistent folder: nothing of the account is kept
-    const auto folder = _online->Saves().AccountDirectory(root, account->OpenId());
-    if (_accountFolder && _accountFolder->Folder() == folder) return;
-    _accountFolder.reset();  // another account's
-    std::string error;
-    auto lock = Profile::PersistentFolderLock::Acquire(folder, error);
-    if (!lock) {
-        throw Foundation::InvalidOperationError(error == Profile::FolderInUseMessage(folder)
-                                                    ? AccountFolderInUseMessage + folder.string()
-                                                    : error);
-    }
-    _accountFolder.emplace(std::move(*lock));
-}
-
-void ZadEziApplicationController::InvalidatePreparedAccount() {
-    _accountReady = false;
-    _preparedAccount->Invalidate();
-    _personal->Answer(std::nullopt);
-    if (CanPresent()) _lobbyView->SetSignInState(false, false);
-}
-
-// ---- sign-out ----
-
-bool ZadEziApplicationController::CanLogout() const {
-    return Platform()->Capabilities().SupportsAccountLogout && _online->Account() != nullptr;
-}
-
-Task<void> ZadEziApplicationController::LogoutAsync() {
-    if (!CanLogout()) {
-        ShowTip(LogoutUnsupportedText);
-        return CompletedTask();
-    }
-    if (_disposed || _closing) return CompletedTask();
-    if (_loggingOut) return _logoutTask;
-    const auto invitation = AccountWorkOrCompleted(_operations.InviteJoin);
-    if (!_transition && _startupTask.IsCompleted() && _leaveTask.IsCompleted() && invitation.IsCompleted()) {
-        _loggingOut = true;
-        _logoutTask = LogoutCoreAsync();
-        return _logoutTask;
-    }
-    ShowTip(SessionSwitchingText);
-    return CompletedTask();
-}
-
-Task<void> ZadEziApplicationController::LogoutCoreAsync() {
-    const auto alive = _alive;
-    std::exception_ptr failure;
-    try {
-        co_await LogoutStepsAsync();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!*alive) co_return;  // the controller is gone
-    if (failure) {
-        Log("[ZadEziAccount] Logout failed: " + Ui::FullErrorTypeName(failure));
-        ShowTip(LogoutUnfinishedText);
-    }
-    _loggingOut = false;
-    if (CanPresent()) _lobbyView->SetBusy(false, "");
-}
-
-Task<void> ZadEziApplicationController::LogoutStepsAsync() {
-    const auto alive = _alive;
-    const auto account = _online->Account();
-    if (!account) throw Foundation::InvalidOperationError("Account logout is unavailable.");
-    std::string ignoredInvitation;
-    if (_operations.DropInvitationIntent) _operations.DropInvitationIntent();
-    Platform()->TryTakeInvitation(ignoredInvitation);
-    if (_operations.CloseLeaderboards) _operations.CloseLeaderboards();
-    co_await AccountWorkOrCompleted(_operations.LeaveSession);
-    if (!*alive) co_return;
-    if (_disposed || _closing) co_return;
-    // A room that could not be left stops the sign-out before any account state is touched.
-    if (RuntimeHandleExists() || _options.RuntimeBridge->HasRuntime()) {
-        throw Foundation::InvalidOperationError("Room teardown is incomplete.");
-    }
-    if (CanPresent()) _lobbyView->SetBusy(true, LoggingOutText);
-    co_await WithinAccountBound(AccountWorkOrCompleted(_operations.DepartureCloudWork), LogoutWorkSeconds,
-                                "Departure cloud work is still running.");
-    if (!*alive) co_return;
-    co_await WithinAccountBound(AccountWorkOrCompleted(_operations.StoreWork), LogoutWorkSeconds,
-                                "Account store operation is still running.");
-    if (!*alive) co_return;
-    {
-        auto drain = std::make_shared<CancellationTokenSource>();
-        CancellationTokenSource stopTimer;
-        auto timer = _options.RuntimeBridge->GetEngine().DelayAsync(LogoutWorkSeconds, stopTimer.Token());
-        timer.OnCompleted([drain, timer] {
-            if (timer.IsCompletedSuccessfully()) drain->Cancel();
-        });
-        _personal->Answer(std::nullopt);
-        if (_operations.DrainPersonalCloud) {
-            co_await _operations.DrainPersonalCloud(drain->Token());
-        } else {
-            co_await WithinAccountBound(_personal->Preparation(), LogoutWorkSeconds,
-                                        "Personal cloud work is still running.");
-        }
-        if (!*alive) co_return;
-        stopTimer.Cancel();
-    }
-    auto linked = CancellationTokenSource::CreateLinked({_lifetime.Token()});
-    InvalidatePreparedAccount();
-    _accountFolder.reset();  // signed out: another process may sign in to it
-    auto logout = account->LogoutAsync(linked.Token());
-    if (!logout.IsValid()) logout = CompletedTask();
-    if (!logout.IsCompleted()) {
-        auto stop = CancellationTokenSource::CreateLinked({_lifetime.Token()});
-        const auto delay = _options.RuntimeBridge->GetEngine().DelayAsync(LogoutSeconds, stop.Token());
-        const bool answered = co_await AccountRaceWon(logout, delay);
-        if (!*alive) co_return;
-        if (!answered) {
-            linked.Cancel();
-            logout.OnCompleted([logout] { (void)logout.Error(); });
-            throw Foundation::TimeoutError("Account logout timed out.");
-        }
-        stop.Cancel();
-    }
-    co_await logout;
-    if (!*alive) co_return;
-    Analytics()->Track("account_logout", {});
-    Analytics()->SetUser("");
-    if (_disposed || _closing) co_return;
-    DisposePersonalAccount();
-    InvalidatePreparedAccount();
-    if (_operations.ForgetAccountState) _operations.ForgetAccountState();
-    Platform()->TryTakeInvitation(ignoredInvitation);
-    if (auto* friends = dynamic_cast<Networking::Platform::IOnlineFriendsDirectory*>(Platform().get())) {
-        friends->InvalidateFriends();
-    }
-    if (_lobbyView) _lobbyView->SetDirectoryAccount(std::nullopt);
-    ShowTip(LoggedOutText);
-}
-
-// ---- play-time restriction ----
-
 void ZadEziApplicationController::TransportIngress() {
     // The pumps and the restriction capture run inside (LobbyPorts::PumpPlatformIngress, CheckPlayAccess).
     if (!_disposed) _lobby->Invitations.CaptureIngress();
-}
-
-void ZadEziApplicationController::RestrictRunningStore() {
-    auto* composition = _options.RuntimeBridge->Composition();
-    if (composition == nullptr) return;
-    // Each alone: a kernel that cannot be restricted still leaves the client refusing intents.
-    const auto guarded = [this](const std::function<void()>& restrict) {
-        try {
-            restrict();
-        } catch (const std::exception& failure) {
-            Log(std::string("[PlayAccess] Freezing the store failed: ") + failure.what());
-        }
-    };
-    if (const auto& kernel = composition->Kernel()) guarded([&kernel] { kernel->RestrictGameplay(); });
-    if (const auto& client = composition->Client()) guarded([&client] { client->RestrictPlay(); });
 }
 
 void ZadEziApplicationController::ShowLobbyViewAgain() {
@@ -360,84 +488,6 @@ void ZadEziApplicationController::ShowLobbyViewAgain() {
     _personalChoice = _lobbyView->Events().PersonalSaveChoiceRequested.Subscribe([this](std::optional<bool> keep) {
         if (_operations.HandlePersonalChoice) _operations.HandlePersonalChoice(keep);
     });
-}
-
-void ZadEziApplicationController::CapturePlayAccessRestriction() {
-    const auto& access = _online->PlayAccess();
-    std::int32_t code = 0;
-    // Taken first: one that arrives while disposed, closing or already ending a restricted session is dropped.
-    if (!access || !access->TryTakeRestriction(code)) return;
-    if (_disposed || _closing || _playAccessEnding) return;
-    _playAccessEnding = true;
-    InvalidatePreparedAccount();
-    if (RuntimeHandleExists()) {
-        ++_runtimeGeneration;
-        RestrictRunningStore();
-    } else {
-        if (_operations.AnswerDepartureQuestion) _operations.AnswerDepartureQuestion(false);
-        ++_runtimeGeneration;
-    }
-    if (_operations.MarkLobbyLeaving) _operations.MarkLobbyLeaving();
-    const std::string message = access->GetRestrictionMessage(code);
-    if (CanPresent()) {
-        ShowLobbyViewAgain();
-        _lobbyView->ShowLanding(message);
-        _lobbyView->SetBusy(true, SavingAndLeavingText);
-    }
-    _playAccessTask = EndRestrictedSessionAsync(message);
-}
-
-Task<void> ZadEziApplicationController::EndRestrictedSessionAsync(std::string message) {
-    const auto alive = _alive;
-    std::exception_ptr failure;
-    try {
-        co_await EndRestrictedStepsAsync(message);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!*alive) co_return;  // the controller is gone
-    if (failure) {
-        Log("[PlayAccess] Teardown failed: " + Ui::FullErrorTypeName(failure));
-        if (CanPresent()) _lobbyView->ShowLanding(message + RestrictedLeaveUnfinishedSuffix);
-    }
-    _playAccessEnding = false;
-    if (CanPresent()) _lobbyView->SetBusy(RuntimeHandleExists(), "");
-}
-
-Task<void> ZadEziApplicationController::EndRestrictedStepsAsync(const std::string& message) {
-    const auto alive = _alive;
-    auto& engine = _options.RuntimeBridge->GetEngine();
-    co_await engine.Yield();
-    if (!*alive) co_return;
-    // One bound for the whole end: the room operations still running, then the departure; shutdown ends it.
-    auto stop = CancellationTokenSource::CreateLinked({_lifetime.Token()});
-    const auto deadline = engine.DelayAsync(_options.RestrictedSessionTimeoutSeconds, stop.Token());
-    const auto within = [&deadline](const Task<void>& task) { return AccountRaceWon(task, deadline); };
-    // Only their completion counts here: their own failures are reported by them.
-    for (auto running : {_startupTask, _leaveTask, AccountWorkOrCompleted(_operations.InviteJoin)}) {
-        const bool ended = co_await within(AccountSettled(running));
-        if (!*alive) co_return;
-        if (!ended) throw Foundation::TimeoutError("A room operation did not end.");
-    }
-    if (_disposed || _closing) co_return;
-    if (RuntimeHandleExists()) {
-        if (!_operations.LeaveRestrictedSession) {
-            throw Foundation::InvalidOperationError("The room cannot be left without its departure.");
-        }
-        auto leave = _operations.LeaveRestrictedSession(message);
-        if (!leave.IsValid()) leave = CompletedTask();
-        const bool left = co_await within(leave);
-        if (!*alive) co_return;
-        if (!left) {
-            leave.OnCompleted([leave] { (void)leave.Error(); });
-            throw Foundation::TimeoutError("The restricted session's departure did not end.");
-        }
-        co_await leave;
-        if (!*alive) co_return;
-    } else if (CanPresent()) {
-        _lobbyView->ShowLanding(message);
-    }
-    stop.Cancel();
 }
 
 }  // namespace Quorvane::Pellowick::App::Controller

@@ -47,8 +47,8 @@ Task<void> ZadEziApplicationController::RoomFlow::ReturnFromLostSessionAsync() {
     const auto& prepared = controller.PreparedAccount();
     const auto& stores = *controller._stores;
     room.CanPresent = CanPresent();
-    room.IdentityMismatch = controller._identityMismatch;
-    room.AccountReady = controller._accountReady && prepared.IsReady() && prepared.Account().has_value();
+    room.IdentityMismatch = controller.IdentityMismatch();
+    room.AccountReady = controller.AccountReady() && prepared.IsReady() && prepared.Account().has_value();
     room.GameplayPresentationActive = _gameplayPresentationActive;
     room.ZadEziPlatform = controller.Platform()->Platform() == Networking::ZadEzi::OnlinePlatform::ZadEzi;
     room.Multiplayer = controller.SessionMode == GameSessionMode::Multiplayer;
@@ -71,7 +71,7 @@ Task<void> ZadEziApplicationController::RoomFlow::ReturnFromLostSessionAsync() {
     co_await LeaveSessionInternalAsync(!lost.OfferRecovery, lost.Message);
     if (!*alive || !lost.OfferRecovery) co_return;
     if (!CanPresent() || controller.IsTransitionInProgress() || controller._departureRequiresRestart || _handle ||
-        !controller._accountReady || !LostRoomSameAccount(account, controller.PreparedAccount(), playerId)) {
+        !controller.AccountReady() || !LostRoomSameAccount(account, controller.PreparedAccount(), playerId)) {
         co_return;
     }
 
@@ -118,8 +118,8 @@ Task<bool> ZadEziApplicationController::RoomFlow::ConfirmLostRoomRecoveryAsync(
     for (;;) {
         const bool answer = co_await AskLostRoomAsync(text, lost);
         if (!*alive) co_return false;
-        if (!answer || !CanPresent() || !controller._accountReady || controller._playAccessEnding ||
-            controller._loggingOut || !LostRoomSameAccount(account, controller.PreparedAccount(), playerId) ||
+        if (!answer || !CanPresent() || !controller.AccountReady() || controller.PlayAccessEnding() ||
+            controller.LoggingOut() || !LostRoomSameAccount(account, controller.PreparedAccount(), playerId) ||
             _handle) {
             break;
         }

@@ -57,7 +57,7 @@ Task<void> ZadEziApplicationController::RoomFlow::CreateRoomAsync() {
 
 void ZadEziApplicationController::RoomFlow::OpenMultiplayerStores() {
     auto& controller = _controller;
-    if (!controller._accountReady || controller._disposed || controller._closing ||
+    if (!controller.AccountReady() || controller._disposed || controller._closing ||
         controller.IsTransitionInProgress()) {
         return;
     }
@@ -117,7 +117,7 @@ Task<void> ZadEziApplicationController::RoomFlow::RestartLobbyAsync(Role role, s
 void ZadEziApplicationController::RoomFlow::TickSinglePlayerStart() {
     auto& controller = _controller;
     if (controller._disposed || controller._closing || controller.IsTransitionInProgress() ||
-        _entryCancelRequested || controller._identityMismatch || !controller._leaveTask.IsCompleted() ||
+        _entryCancelRequested || controller.IdentityMismatch() || !controller._leaveTask.IsCompleted() ||
         _departing || _gameplayLoadStarted) {
         return;
     }

@@ -114,7 +114,7 @@ bool ZadEziApplicationController::RoomFlow::IsCurrent(const App::Runtime::ZadEzi
 Task<void> ZadEziApplicationController::RoomFlow::BeginLobbyAsync(Role role, std::string roomId, bool browse,
                                                                   bool selectStore) {
     auto& controller = _controller;
-    if (!controller._accountReady || controller._disposed || controller._closing ||
+    if (!controller.AccountReady() || controller._disposed || controller._closing ||
         controller.IsTransitionInProgress() || _starting || _handle) {
         co_return;
     }
@@ -309,13 +309,13 @@ Task<void> ZadEziApplicationController::RoomFlow::BeginLobbyCoreAsync(Role role,
 
 void ZadEziApplicationController::RoomFlow::HandleLobbyChanged(const ZadEziLobbySnapshot& snapshot) {
     auto& controller = _controller;
-    if (controller._identityMismatch) return;
+    if (controller.IdentityMismatch()) return;
     const auto& prepared = controller.PreparedAccount();
     if (prepared.IsReady() && !snapshot.LocalPlayerId().empty()) {
         const std::string preparedOpenId = prepared.Account() ? prepared.Account()->OpenId() : std::string();
         const std::string openId = snapshot.Account() ? snapshot.Account()->OpenId() : std::string();
         if (openId != preparedOpenId || snapshot.LocalPlayerId() != prepared.PlayerId()) {
-            controller._identityMismatch = true;
+            controller.SetIdentityMismatch(true);
             if (_handle) controller.RestrictRunningStore();
             controller._leaveTask = ReturnFromLostSessionAsync();
             controller.InvalidatePreparedAccount();
@@ -367,8 +367,8 @@ void ZadEziApplicationController::RoomFlow::HandleSnapshotSteps(const ZadEziLobb
                                             [this, alive, generation, module](bool reopen) {
                                                 auto& owner = _controller;
                                                 if (!*alive || owner._closing || owner._disposed ||
-                                                    owner._playAccessEnding || owner._loggingOut ||
-                                                    !owner._accountReady || owner._runtimeGeneration != generation ||
+                                                    owner.PlayAccessEnding() || owner.LoggingOut() ||
+                                                    !owner.AccountReady() || owner._runtimeGeneration != generation ||
                                                     _module.get() != module || !_module) {
                                                     return;
                                                 }

@@ -45,7 +45,7 @@ Task<bool> StoresWithin(Engine::EngineInstance& engine, Task<void> task, double 
 ZadEziControllerStores::ZadEziControllerStores(ZadEziApplicationController& controller) : _controller(controller) {
     auto& operations = controller._operations;
     operations.OpenSinglePlayer = [this] {
-        if (!_controller._accountReady || _controller.IsTransitionInProgress()) return;
+        if (!_controller.AccountReady() || _controller.IsTransitionInProgress()) return;
         _controller.SessionMode = GameSessionMode::SinglePlayer;
         OpenStores();
     };
@@ -179,7 +179,7 @@ void ZadEziControllerStores::RefuseChosenStore(std::exception_ptr failure) {
 
 void ZadEziControllerStores::OpenStores() {
     auto& controller = _controller;
-    if (!controller._accountReady || controller._disposed || controller._closing ||
+    if (!controller.AccountReady() || controller._disposed || controller._closing ||
         controller.IsTransitionInProgress() || _openingStores) {
         return;
     }
@@ -210,7 +210,7 @@ Task<void> ZadEziControllerStores::OpenStoresAsync() {
     if (!*alive) co_return;
     _openingStores = false;
     if (failure) std::rethrow_exception(failure);
-    if (!controller._accountReady || controller._disposed || controller._closing ||
+    if (!controller.AccountReady() || controller._disposed || controller._closing ||
         controller._rooms->Handle() != nullptr) {
         co_return;
     }
