@@ -56,14 +56,12 @@
 #include <signal.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,45 +70,26 @@
 #include "app/controller/game_application_controller.hpp"
 #include "app/controller/game_application_mode.hpp"
 #include "app/controller/game_scene_scope.hpp"
-#include "app/controller/zadezi_application_bootstrap.hpp"
 #include "app/development/development_launchers.hpp"
 #include "app/profile/player_profile.hpp"
 #include "core/foundation/errors.hpp"
 #include "core/foundation/threading/dispatcher.hpp"
 #include "core/runtime/build_modes/build_flags.hpp"
 #include "engine/core/engine_instance.hpp"
-#include "engine/core/headless_runner.hpp"
 #include "engine/desktop/backend_choice.hpp"
 #include "engine/desktop/desktop_audio.hpp"
 #include "engine/desktop/desktop_backend.hpp"
-#include "engine/desktop/widget_tree_drawer.hpp"
 #include "features/customers/scene/rules/customer_bubble_phrases.hpp"
 #include "features/interaction/highlight/highlight_world.hpp"
+#include "construction/game_construction.hpp"
+#include "lobby/game_lobby.hpp"
 #include "platform/game_arguments.hpp"
 #include "platform/game_audio.hpp"
-#include "capture/game_effect_capture.hpp"
-#include "capture/game_day_capture.hpp"
-#include "capture/game_look_capture.hpp"
-#include "pilots/game_event_switch.hpp"
-#include "capture/game_capture.hpp"
-#include "pilots/game_input_pilot.hpp"
-#include "pilots/game_leave_pilot.hpp"
-#include "pilots/game_panels_pilot.hpp"
-#include "store/game_lighting.hpp"
-#include "lobby/game_lobby.hpp"
-#include "construction/game_construction.hpp"
-#include "room/game_room_status.hpp"
+#include "platform/game_roads.hpp"
+#include "platform/game_window_drivers.hpp"
 #include "settings/game_settings.hpp"
-#include "pilots/game_lobby_motion_pilot.hpp"
-#include "pilots/game_settings_pilot.hpp"
-#include "pilots/game_single_player_pilots.hpp"
-#include "store/game_store_scene_scope.hpp"
-#include "session/store_day/wiring/wardrobe/wardrobe_wiring.hpp"
-#include "store/game_store.hpp"
-#include "presentation/audio/audio_catalog.hpp"
+#include "store/game_lighting.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
-#include "presentation/ui/ui_scene_builders.hpp"
-#include "presentation/ui/ui_view_catalog.hpp"
 #include "presentation/visual_effects/game_effects.hpp"
 
 namespace {
@@ -133,270 +112,11 @@ void HandleQuitSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-// How long a device that stopped shows why before its window closes.
-constexpr double StoppedWindowSeconds = 3.0;
-
 // The direct store start as the shell sees it: the window builds the store itself once the mode is chosen.
 class DirectStoreSession final : public App::Controller::IGameDevelopmentSession {
 public:
     void Dispose() override {}
 };
-
-// Frames until `done` holds or the window closes.
-void RunFramesUntil(EngineInstance& engine, const std::function<bool()>& done) {
-    const auto stop = std::make_unique<std::stop_source>();
-    auto frames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&done, &stop] {
-        if (done()) stop->request_stop();
-    });
-    RunRealtime(engine, 60.0, stop->get_token());
-}
-
-// The direct store start (a development start-up mode): the store is built and started at once; its settings
-// panel's 返回大厅, like the window's close, leaves it through its departure and ends the game.
-int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Game::GameArguments& parsed) {
-    std::string error;
-    int status = 0;
-    std::optional<Apps::Game::GameStore> store;
-    try {
-        store.emplace(engine, parsed.Store);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "pellowick-game: the store could not be built: %s\n", failure.what());
-        return 1;
-    }
-    // The device settings, applied to the window: the camera, the look, the audio (the application's).
-    auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
-    // Asked through the store each time: a closed window lets its players go before the settings.
-    auto& game = *store;
-    // On the heap: gcc's flow analysis misreads a stop_source on this frame as used uninitialised.
-    const auto stopping = std::make_unique<std::stop_source>();
-    std::stop_source& stop = *stopping;
-    // The store's part of its scene's scope: its tablet's outside actions, its settings panel (no room buttons: a
-    // store of its own, or one on the local road, is no platform room), its counters and its interaction.
-    Apps::Game::GameStoreSceneSources sceneSources;
-    sceneSources.Audio = bridge.Audio();
-    // The tablet's 衣柜 opens the store's wardrobe (its 排行榜 loads nothing outside the lobby's application).
-    sceneSources.ManagementActions.OpenWardrobe = [&game] {
-        const auto* device = game.Device();
-        if (auto* day = device != nullptr ? device->Store() : nullptr) day->Wardrobe().OpenWardrobe();
-    };
-    sceneSources.Settings = Apps::Game::GameSettings::Targets{
-            [&game]() -> Features::Player::Client::PlayerFeatureRoot* {
-                auto* players = game.Players();
-                return players != nullptr ? &players->Root() : nullptr;
-            },
-            [&game]() -> Engine::Camera* {
-                auto* players = game.Players();
-                return players != nullptr ? players->LocalCamera() : nullptr;
-            },
-            [&game]() -> Features::Player::Client::InputSystemPlayerInputSource* {
-                auto* players = game.Players();
-                auto* avatar = players != nullptr ? players->LocalPlayer() : nullptr;
-                return avatar != nullptr ? avatar->InputSource() : nullptr;
-            },
-            nullptr, nullptr, nullptr, nullptr,
-            // The volumes are locked while no audio device plays.
-            [&backend] { return backend.Audio() != nullptr && backend.Audio()->Available(); }};
-    sceneSources.Device = [&game]() -> Session::StoreRoom::StoreRoomDevice* { return game.Device(); };
-    // They join the scope the application bound the store's scene with as it loaded, once the store's players stand
-    // in it and before the window's store is built on the UI root they bind.
-    auto sceneScope = std::make_unique<Apps::Game::GameStoreSceneBindings>(engine, std::move(sceneSources));
-    if (!store->Start(error, [&engine, &sceneScope] { sceneScope->Bind(engine.Scenes().ActiveScene()); })) {
-        std::fprintf(stderr, "pellowick-game: the store did not start: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("pellowick-game: %s the store on port %d\n", store->IsHost() ? "hosting" : "joined",
-                static_cast<int>(store->Port()));
-    std::fflush(stdout);
-    Apps::Game::GameSettings* const settings = sceneScope->Settings();
-    // A device that stopped (a guest the host refused) says why, on the screen and in the terminal, once; the
-    // window then closes (through the departure, which has no room left to leave) once the player could read it.
-    std::optional<double> stopShownAt;
-    auto stopped = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&engine, &store, &stopShownAt] {
-        const auto* driver = store->Driver();
-        if (driver == nullptr || !driver->StopReason() || store->Hud() == nullptr) {
-            return;
-        }
-        const double now = engine.Time().RealtimeSinceStartup();
-        if (!stopShownAt) {
-            stopShownAt = now;
-            store->Hud()->ShowNotice(*driver->StopReason());
-            std::fprintf(stderr, "pellowick-game: %s\n", driver->StopReason()->c_str());
-        } else if (now - *stopShownAt >= StoppedWindowSeconds && !engine.App().IsCloseRequested()) {
-            std::printf("pellowick-game: the window closes: %s\n", driver->StopReason()->c_str());
-            std::fflush(stdout);
-            engine.App().RequestClose();
-        }
-    });
-    // The room's players and the others' figures drawn, a terminal line each time they change.
-    std::optional<Apps::Game::GameRoomStatus> roomStatus(std::in_place, engine, *store);
-    // The UI widgets (HUD, summary, tips, settings) are drawn over the store.
-    Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
-    Apps::Game::GameCapture capture(engine, backend, *store, parsed.Capture, stop);
-    std::optional<Apps::Game::GameEventSwitch> specialEvent;
-    if (!parsed.SpecialEvent.empty() && Runtime::BuildModes::DevelopmentBuild::Enabled()) {
-        specialEvent.emplace(engine, game, parsed.SpecialEvent);
-    }
-    std::optional<Apps::Game::GameInputPilot> pilot;
-    if (parsed.Pilot) {
-        pilot.emplace(engine, backend, *store, *parsed.Pilot, stop);
-    }
-    // The lobby pilot's exit: it presses the store's own control (设置, then 返回大厅) as a player would, which
-    // closes the window.
-    std::optional<Apps::Game::GameLeavePilot> leavePilot;
-    if (parsed.LobbyPilotLeaveSeconds) {
-        leavePilot.emplace(engine, backend.Window(), game, *settings, *parsed.LobbyPilotLeaveSeconds,
-                           std::function<bool()>());
-        // PELLOWICK_LEAVE_PILOT_CLAIM_GIFT=1 (development builds): a gift's store cash claimed before leaving.
-        if (const char* claim = std::getenv("PELLOWICK_LEAVE_PILOT_CLAIM_GIFT");
-            claim != nullptr && std::string(claim) == "1" && Runtime::BuildModes::DevelopmentBuild::Enabled()) {
-            leavePilot->ClaimStoreGiftFirst();
-        }
-    }
-    RunRealtime(engine, 60.0, stop.get_token());
-    leavePilot.reset();
-    status = capture.Finish();
-    if (pilot && status == 0) {
-        status = pilot->Finish();
-    }
-    stopped = {};
-    roomStatus.reset();
-    sceneScope.reset();  // undoes the scene's bindings (a cleanup failure was the scope's to report)
-    store->Shutdown();
-    // A departure that could not finish (or left the store unsaved) is the game's failure: the store or the
-    // player's progress may be behind. A failed save the player answered is not: it was retried, or the player
-    // stayed in the store.
-    if (const auto* departure = store->Departure(); departure != nullptr) {
-        using State = Apps::Game::SessionDepartureState;
-        const auto& result = departure->Result();
-        if (result.State == State::CleanupPending) {
-            std::fprintf(stderr, "pellowick-game: leaving the store could not finish (%s at its %s stage); restart "
-                                 "the game\n",
-                         result.FailureType.c_str(), result.FailureStage.c_str());
-            status = status == 0 ? 1 : status;
-        } else if (result.State == State::Completed && !result.LocalSaved) {
-            std::fprintf(stderr, "pellowick-game: the store was left without its local save\n");
-            status = status == 0 ? 1 : status;
-        } else if (departure->IsRunning()) {
-            std::printf("pellowick-game: closed again while leaving the store; quit at once\n");
-        }
-    }
-    return status;
-}
-
-// The lobby's frames until it is closed or --pwk-frames= frames are drawn (captured to --pwk-screenshot= then).
-// False when the screenshot could not be written.
-bool RunLobbyFrames(EngineInstance& engine, Desktop::DesktopBackend& backend, const Apps::Game::GameCaptureOptions& capture,
-                    Apps::Game::GameLobby& lobby) {
-    const auto stop = std::make_unique<std::stop_source>();
-    bool captureRequested = false;
-    bool saved = true;
-    Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
-    auto frames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&] {
-        lobby.Tick();
-        if (captureRequested) {
-            if (!backend.CapturedFrame().empty()) {
-                saved = backend.SaveCapturedFrame(capture.Screenshot->string());
-                stop->request_stop();
-            }
-            return;
-        }
-        if (capture.Frames > 0 && backend.RenderedFrames() >= capture.Frames) {
-            if (capture.Screenshot) {
-                backend.CaptureNextFrame();
-                captureRequested = true;
-            } else {
-                stop->request_stop();
-            }
-        }
-    });
-    RunRealtime(engine, 60.0, stop->get_token());
-    return saved;
-}
-
-// The lobby driven by its controller until the window closes. Single player is the controller's room of one over
-// the offline local session (no port is opened): its store loads in a scene of its own beside the lobby's, saving
-// to the store slot's file in the account's folder, and leaving it brings the lobby back (game_room_composition.hpp).
-int RunLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, Apps::Game::GameArguments& parsed,
-             Apps::Game::GameLobby& lobby) {
-    auto* bootstrap = App::Controller::ZadEziApplicationBootstrap::Instance();
-    if (bootstrap != nullptr && bootstrap->Controller() != nullptr) {
-        lobby.Attach(*bootstrap->Controller(), engine);
-        // The lobby camera drifts, or holds still, as the device setting says, from its saved value on.
-        bootstrap->FollowLobbyMotion(lobby.DeviceSettings());
-        lobby.ConfigureHomeCoupons();
-        lobby.PilotThroughWindow(backend.Window());
-    }
-    std::optional<double> leaveAfter;
-    if (parsed.LobbyPilotLeaveSeconds && Runtime::BuildModes::DevelopmentBuild::Enabled()) {
-        leaveAfter = *parsed.LobbyPilotLeaveSeconds;
-    }
-    std::optional<Apps::Game::GamePanelsPilot> panels;
-    if (parsed.PanelsPilot && Runtime::BuildModes::DevelopmentBuild::Enabled()) {
-        panels.emplace(engine, backend.Window(), lobby);
-        lobby.HoldPilot([&panels] { return panels->LobbyDone(); });
-    }
-    // Single player is a room of one the controller runs: the store's pilots play it while it is on screen.
-    std::optional<Apps::Game::GameSinglePlayerPilots> singlePlayer;
-    Foundation::Subscription singlePlayerFrames;
-    if (Runtime::BuildModes::DevelopmentBuild::Enabled() && lobby.Rooms() != nullptr) {
-        Apps::Game::GameSinglePlayerPilotOptions pilots;
-        pilots.Pilot = parsed.Pilot;
-        pilots.LeaveAfterSeconds = leaveAfter;  // its first store only
-        const char* claim = std::getenv("PELLOWICK_LEAVE_PILOT_CLAIM_GIFT");
-        pilots.ClaimGiftFirst = claim != nullptr && std::string(claim) == "1";
-        pilots.Panels = panels ? &*panels : nullptr;
-        pilots.SpecialEvent = parsed.SpecialEvent;
-        singlePlayer.emplace(engine, backend, *lobby.Rooms(), std::move(pilots));
-        singlePlayerFrames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation,
-                                                      [&singlePlayer] { singlePlayer->Frame(); });
-    }
-    if (!RunLobbyFrames(engine, backend, parsed.Capture, lobby)) {
-        std::fprintf(stderr, "pellowick-game: the screenshot could not be written\n");
-        return 1;
-    }
-    return singlePlayer ? singlePlayer->Finish() : 0;
-}
-
-// The lobby of a profile another process holds: its window says why (the lobby's tip) for a moment, then the game
-// ends; nothing else starts.
-int RunRefusedLobby(EngineInstance& engine, Desktop::DesktopBackend& backend, const std::string& reason) {
-    std::fprintf(stderr, "pellowick-game: %s\n", reason.c_str());
-    Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
-    const double until = engine.Time().RealtimeSinceStartup() + StoppedWindowSeconds;
-    RunFramesUntil(engine, [&engine, until] {
-        return engine.Time().RealtimeSinceStartup() >= until || engine.App().IsCloseRequested();
-    });
-    std::printf("pellowick-game: the window closes: the profile is in use by another process\n");
-    return 1;
-}
-
-// The scene of a development start-up mode whose profile another process holds: the reason as the window's tip.
-constexpr const char* RefusedSceneName = "ProfileInUse";
-
-void BuildRefusedScene(Scene scene, const std::string& reason) {
-    auto& canvas = scene.CreateObject("UI");
-    auto& root = Ui::UiSceneBuilders::BuildRoot(canvas);
-    root.Initialize({std::make_shared<Ui::UiViewCatalog>(
-        RefusedSceneName, std::vector<Ui::UiViewCatalog::Entry>{{Ui::UiSceneBuilders::TipQueueViewTemplate()}})});
-    root.Notify(reason, Ui::UiTipKind::Warning);
-    std::printf("pellowick-game: refused: %s\n", reason.c_str());
-    std::fflush(stdout);
-}
-
-// A start-up mode without a store of its own (the test bench): the window runs until it is closed
-// or --pwk-frames= frames are drawn.
-int RunApplicationWindow(EngineInstance& engine, Desktop::DesktopBackend& backend,
-                         const Apps::Game::GameCaptureOptions& capture) {
-    Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
-    std::stop_source stop;
-    auto frames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&backend, &stop, &capture] {
-        if (capture.Frames > 0 && backend.RenderedFrames() >= capture.Frames) {
-            stop.request_stop();
-        }
-    });
-    RunRealtime(engine, 60.0, stop.get_token());
-    return 0;
-}
 
 }  // namespace
 
@@ -500,20 +220,11 @@ int main(int argc, char** argv) {
             engine.App().RequestClose();
         }
     });
-    // The window tests' settings pilot (development builds): the store's settings panel played, then a way out.
-    std::optional<Apps::Game::GameSettingsPilot> settingsPilot;
-    if (const char* plan = std::getenv(Apps::Game::GameSettingsPilot::Setting); plan != nullptr && development) {
-        auto read = Apps::Game::GameSettingsPilotPlan::Parse(plan, error);
-        if (!read) {
-            std::fprintf(stderr, "pellowick-game: %s\n", error.c_str());
-            return 2;
-        }
-        settingsPilot.emplace(engine, std::move(*read));
-    }
-    // The window tests' lobby camera motion pilot (development builds): the lobby camera watched as its setting flips.
-    std::optional<Apps::Game::GameLobbyMotionPilot> lobbyMotionPilot;
-    if (std::getenv(Apps::Game::GameLobbyMotionPilot::Setting) != nullptr && development) {
-        lobbyMotionPilot.emplace(engine);
+    // The window tests' pilots of every scene (development builds).
+    const auto sceneDrivers = Apps::Game::DriveEveryScene(engine, development, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "pellowick-game: %s\n", error.c_str());
+        return 2;
     }
     auto focus = engine.App().FocusChanged().Subscribe([&backend](bool focused) {
         std::printf("pellowick-game: the window %s at frame %lld\n",
@@ -531,33 +242,7 @@ int main(int argc, char** argv) {
     std::optional<Apps::Game::GameLobby> lobby;
     if (production) {
         lobby.emplace(parsed->Store.Profile, development, engine.Dispatcher());
-        // Every room the lobby enters composes the store from the packaged tables, hosted with the lobby's store.
-        auto& roomLobby = *lobby;
-        Apps::Game::GameRoomSettings room;
-        room.DataDirectory = parsed->Store.DataDirectory;
-        room.DaySeconds = parsed->Store.DaySeconds;
-        room.ChosenStore = [&roomLobby] { return roomLobby.RoomStore(); };
-        room.PlayerId = [&roomLobby] { return roomLobby.RoomPlayerId(); };
-        room.DisplayName = [&roomLobby] { return roomLobby.RoomDisplayName(); };
-        room.AccountGifts = [&roomLobby] { return roomLobby.AccountGifts(); };
-        // Single player plays on the account's personal progress, the profile's earlier file moved in first.
-        room.PrepareSinglePlayer = [&roomLobby] { (void)roomLobby.AccountPersonal(); };
-        room.TransitionCovers = [&roomLobby] { return roomLobby.TransitionShown(); };
-        room.CaptureMouse = parsed->Store.CaptureMouse;
-        room.DeviceSettings = [&roomLobby] { return roomLobby.DeviceSettings(); };
-        room.AudioOutput = audioPlays;
-        room.AnalyticsIdentity = [&roomLobby] { return roomLobby.AnalyticsIdentity(); };
-        room.AnalyticsFront = [&roomLobby] { return roomLobby.AnalyticsFront(); };
-        room.AnalyticsStoreId = [&roomLobby](const std::string& owner, const std::string& saveId) {
-            return roomLobby.AnalyticsStoreId(owner, saveId);
-        };
-        room.CreateSocialProfiles = [&roomLobby] { return roomLobby.CreateSocialProfiles(); };
-        room.ProfileCards = [&roomLobby] { return roomLobby.ProfileCards(); };
-        room.AdSandbox = parsed->Store.AdSandbox;
-        room.BossCalls = parsed->Store.BossCalls;
-        room.PreparedBusiness = parsed->Store.PreparedBusiness;
-        room.Activities = parsed->Store.Activities;
-        lobby->SetRoomComposition(std::make_shared<Apps::Game::GameRoomComposition>(engine, std::move(room)));
+        Apps::Game::ComposeLobbyRooms(engine, *parsed, *lobby, audioPlays);
     }
     // The store's effects played by id, named by the scene's presentation settings (the bin registers its own
     // disposal puff when it is bound).
@@ -574,13 +259,14 @@ int main(int argc, char** argv) {
     engine.Scenes().Register(Apps::Game::GameLobby::SceneName, [&lobby](Scene scene) { lobby->BuildScene(scene); });
     if (developmentWindow && !profileLock) {
         // Nothing of the mode starts: its window says why for a moment, then the game ends.
-        engine.Scenes().Register(RefusedSceneName,
-                                 [&profileRefusal](Scene scene) { BuildRefusedScene(scene, profileRefusal); });
-        engine.Start(RefusedSceneName);
-        return RunRefusedLobby(engine, backend, profileRefusal);
+        engine.Scenes().Register(Apps::Game::RefusedSceneName, [&profileRefusal](Scene scene) {
+            Apps::Game::BuildRefusedScene(scene, profileRefusal);
+        });
+        engine.Start(Apps::Game::RefusedSceneName);
+        return Apps::Game::RunRefusedLobby(engine, backend, profileRefusal);
     }
     engine.Start(production ? Apps::Game::GameLobby::SceneName : "StorePrototype");
-    if (lobby && !lobby->Refusal().empty()) return RunRefusedLobby(engine, backend, lobby->Refusal());
+    if (lobby && !lobby->Refusal().empty()) return Apps::Game::RunRefusedLobby(engine, backend, lobby->Refusal());
     engine.CreateObject("HighlightWorld")
         .AddComponent<Features::Interaction::HighlightWorld>()
         .BindShaders(&backend.Pipeline().Shaders());
@@ -601,12 +287,8 @@ int main(int argc, char** argv) {
                 return runtime != nullptr ? runtime->Audio() : nullptr;
             });
     }
-    std::optional<Apps::Game::GameEffectCapture> effectShots;
-    if (parsed->EffectShots) effectShots.emplace(engine, backend, *parsed->EffectShots);
-    std::optional<Apps::Game::GameLookCapture> lookShots;
-    if (parsed->LookShots) lookShots.emplace(engine, backend, ink, *parsed->LookShots);
-    std::optional<Apps::Game::GameDayCapture> dayShots;
-    if (parsed->DayShots) dayShots.emplace(engine, backend, *parsed->DayShots);
+    // The window tests' captures of the scenes (development builds).
+    const auto sceneCaptures = Apps::Game::CaptureScenes(engine, backend, ink, *parsed);
     App::Controller::GameApplicationOptions shell;
     shell.Development = startup;
     shell.Launchers[App::Controller::GameApplicationMode::DirectStore] = [](Runtime::GameRuntimeBehaviour&)
@@ -637,21 +319,20 @@ int main(int argc, char** argv) {
     int status = 0;
     switch (application->Mode()) {
         case App::Controller::GameApplicationMode::DirectStore:
-            status = RunDirectStore(engine, backend, *parsed);
+            status = Apps::Game::RunDirectStore(engine, backend, *parsed);
             break;
         case App::Controller::GameApplicationMode::Production:
-            if (development && parsed->LobbyPilotSlot) lobby->PilotSinglePlayer(*parsed->LobbyPilotSlot);
-            status = RunLobby(engine, backend, *parsed, *lobby);
+            status = Apps::Game::RunLobby(engine, backend, *parsed, *lobby);
             break;
         case App::Controller::GameApplicationMode::Offline:
         case App::Controller::GameApplicationMode::DevelopmentGuest:
-            status = RunApplicationWindow(engine, backend, parsed->Capture);
+            status = Apps::Game::RunApplicationWindow(engine, backend, parsed->Capture);
             break;
         case App::Controller::GameApplicationMode::TestBench:
             std::printf("pellowick-game: start-up mode %s\n",
                         std::string(App::Controller::ModeName(application->Mode())).c_str());
             std::fflush(stdout);
-            status = RunApplicationWindow(engine, backend, parsed->Capture);
+            status = Apps::Game::RunApplicationWindow(engine, backend, parsed->Capture);
             break;
         default:
             std::fprintf(stderr, "pellowick-game: start-up mode %s is not started in this window\n",

@@ -38,15 +38,6 @@ constexpr double OtherLookSeconds = 6.0;
 
 }  // namespace
 
-std::optional<GameLook> GameLookCapture::Parse(std::string_view name) {
-    if (name == "bubble") return GameLook::Bubble;
-    if (name == "outline") return GameLook::Outline;
-    if (name == "pumpkin") return GameLook::Pumpkin;
-    if (name == "passer-by") return GameLook::PasserBy;
-    if (name == "ghost") return GameLook::Ghost;
-    return std::nullopt;
-}
-
 double GameLookCapture::SettleSeconds(GameLook look) noexcept {
     switch (look) {
         case GameLook::Bubble:

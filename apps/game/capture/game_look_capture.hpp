@@ -38,16 +38,9 @@
 #include "engine/render/material.hpp"
 #include "engine/render/renderer.hpp"
 #include "capture/game_frame_pair.hpp"
+#include "platform/game_test_switches.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
-
-enum class GameLook { Bubble, Outline, Pumpkin, PasserBy, Ghost };
-
-// What --pwk-look-shots= takes: the look and the folder of its frames.
-struct GameLookShots {
-    GameLook Look = GameLook::Bubble;
-    std::filesystem::path Directory;
-};
 
 class GameLookCapture {
 public:
@@ -77,8 +70,6 @@ public:
     // A pumpkin head, on anyone or on a passer-by.
     static bool IsPumpkin(GameLook look) noexcept { return look == GameLook::Pumpkin || look == GameLook::PasserBy; }
 
-    // "bubble", "outline", "pumpkin", "passer-by" or "ghost"; none for another name.
-    static std::optional<GameLook> Parse(std::string_view name);
     static std::string_view Name(GameLook look);
 
     // Watches every rendered frame from now on; `ink` is the window's outline feature.

@@ -8,6 +8,7 @@
 
 #include "app/lobby_view/leaderboard_panel_view.hpp"
 #include "lobby/game_lobby.hpp"
+#include "pilots/game_lobby_room_pilot.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {

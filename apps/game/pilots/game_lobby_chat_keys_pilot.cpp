@@ -17,6 +17,7 @@
 #include "engine/ui/input_field.hpp"
 #include "features/social/chat_ui/chat_panel_view.hpp"
 #include "lobby/game_lobby.hpp"
+#include "pilots/game_lobby_room_pilot.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {

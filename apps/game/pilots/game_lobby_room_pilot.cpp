@@ -42,6 +42,7 @@
 #include "session/store_day/wiring/personal_progress/personal_progress_wiring.hpp"
 #include "pilots/game_input_pilot.hpp"
 #include "lobby/game_lobby.hpp"
+#include "pilots/game_lobby_room_pilot.hpp"
 
 #include "features/social/room_players/room_players_launcher_view.hpp"
 #include "features/social/room_players/room_players_panel_view.hpp"
@@ -329,7 +330,7 @@ void GameLobby::ReadRoomPilot() {
     }
     pilot.Rights = GameRoomRightsPilot::FromEnvironment(pilot.Host);
     pilot.Since = std::chrono::steady_clock::now();
-    _roomPilot = pilot;
+    _roomPilot = std::make_shared<GameLobbyRoomPilot>(std::move(pilot));
 }
 
 void GameLobby::RoomPilotStep() {

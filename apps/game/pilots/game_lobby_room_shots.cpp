@@ -16,6 +16,7 @@
 #include "engine/desktop/desktop_backend.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "lobby/game_lobby.hpp"
+#include "pilots/game_lobby_room_pilot.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {

@@ -20,6 +20,16 @@
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
 
+// "bubble", "outline", "pumpkin", "passer-by" or "ghost" (--pwk-look-shots=); none for another name.
+std::optional<GameLook> ParseLook(std::string_view name) {
+    if (name == "bubble") return GameLook::Bubble;
+    if (name == "outline") return GameLook::Outline;
+    if (name == "pumpkin") return GameLook::Pumpkin;
+    if (name == "passer-by") return GameLook::PasserBy;
+    if (name == "ghost") return GameLook::Ghost;
+    return std::nullopt;
+}
+
 bool Number(std::string_view text, std::int32_t low, std::int32_t high, std::int32_t& value) {
     const auto* end = text.data() + text.size();
     const auto [at, failure] = std::from_chars(text.data(), end, value);
@@ -261,7 +271,7 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
         } else if (text.starts_with("--pwk-look-shots=")) {
             const auto look = value("--pwk-look-shots=");
             const auto colon = look.find(':');
-            const auto kind = GameLookCapture::Parse(look.substr(0, colon));
+            const auto kind = ParseLook(look.substr(0, colon));
             if (!kind || colon == std::string_view::npos || colon + 1 == look.size()) {
                 error = "--pwk-look-shots= is bubble, outline, pumpkin, passer-by or ghost, a colon and a folder.";
                 return std::nullopt;

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pilots/game_input_pilot.hpp"
-#include "capture/game_look_capture.hpp"
+#include "platform/game_test_switches.hpp"
 #include "store/game_store.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {

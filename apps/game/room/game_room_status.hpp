@@ -19,7 +19,7 @@
 
 #include "core/foundation/event.hpp"
 #include "engine/core/engine_instance.hpp"
-#include "pilots/game_input_pilot.hpp"
+#include "room/game_pilot_store.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 
