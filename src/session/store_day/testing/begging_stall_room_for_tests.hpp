@@ -44,7 +44,7 @@ public:
         room->AddGuest("guest1");
         room->StartHost();
         room->Join(room->Guest());
-        GiveAScene(room->Guest());
+        room->BindScene(room->Guest(), {});  // a guest has no scene of its own in the store room: an empty one
         for (auto* device : {&room->Host(), &room->Guest()}) {
             RegisterStalls(*device);
         }
@@ -81,14 +81,6 @@ public:
             section.Payload = Construction::Shared::ConstructionJson::Write(*layout);
         }
         repository->Save(SlotId, document);
-    }
-
-    // A guest has no scene of its own in the store room: an empty one, bound to its store.
-    static void GiveAScene(StoreDevice& device) {
-        device.Engine = std::make_unique<Engine::EngineInstance>(Engine::Testing::TestOptions());
-        device.Engine->Scenes().Register("Street", [](Engine::Scene) {});
-        device.Engine->Start("Street");
-        device.Store->BindScene(*device.Engine, device.Engine->Scenes().ActiveScene());
     }
 
     // A view of each stall in the device's scene (again after its scene was bound anew).

@@ -271,6 +271,19 @@ public:
 
     const Features::Inventory::Shared::InventorySnapshotDto& World() const noexcept { return _world; }
 
+    // A scene `build` makes on a new engine of the device's, bound through the device as a window binds its store
+    // scene (once a device; a guest's scene, or a host's made without BindScene).
+    void BindScene(StoreDevice& device, const std::function<void(Engine::Scene scene)>& build) {
+        device.Engine = std::make_unique<Engine::EngineInstance>(Engine::Testing::TestOptions());
+        device.Engine->Scenes().Register("Store", [build](Engine::Scene scene) {
+            if (build) {
+                build(scene);
+            }
+        });
+        device.Engine->Start("Store");
+        device.Device->BindScene(*device.Engine, device.Engine->Scenes().ActiveScene());
+    }
+
 private:
     StoreDevice& NewDevice(const std::string& name, Session::StoreRoom::StoreRoomSettings settings) {
         settings.SaveProtection = _options.SaveProtection;
@@ -290,18 +303,14 @@ private:
         return *_devices.back();
     }
 
-    // The store scene built in code on the device's own engine, bound through the device.
+    // The host's store scene built in code.
     void BindScene(StoreDevice& device) {
-        device.Engine = std::make_unique<Engine::EngineInstance>(Engine::Testing::TestOptions());
-        const auto world = _world;
-        device.Engine->Scenes().Register("Store", [world, extend = _options.ExtendScene](Engine::Scene scene) {
+        BindScene(device, [world = _world, extend = _options.ExtendScene](Engine::Scene scene) {
             BuildStoreScene(scene, world);
             if (extend) {
                 extend(scene);
             }
         });
-        device.Engine->Start("Store");
-        device.Device->BindScene(*device.Engine, device.Engine->Scenes().ActiveScene());
     }
 
     std::shared_ptr<Networking::Transport::IWireTransport> Endpoint(const std::string& name) {

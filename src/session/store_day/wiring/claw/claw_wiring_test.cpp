@@ -113,14 +113,7 @@ protected:
                 }
             });
         // The guest's own scene holds the machine too; its claw frames run with the room's steps.
-        auto& guest = room->Guest();
-        guest.Engine = std::make_unique<Engine::EngineInstance>(Engine::Testing::TestOptions());
-        guest.Engine->Scenes().Register("Store", [extend = room->Options().ExtendScene](Engine::Scene scene) {
-            extend(scene);
-        });
-        guest.Engine->Start("Store");
-        guest.Store->ConfigureShoppingNavigation(std::make_shared<Testing::FlatNavigation>());
-        guest.Store->BindScene(*guest.Engine, guest.Engine->Scenes().ActiveScene());
+        room->BindScene(room->Guest(), room->Options().ExtendScene);
         ASSERT_TRUE(StepUntil([&] { return Machine().has_value(); })) << "the machine reaches the guest";
     }
 

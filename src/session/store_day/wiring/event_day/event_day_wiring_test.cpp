@@ -163,9 +163,7 @@ struct EventRoom {
     EventRoom() : Room(Options(HostStage)), Host(Room.AddHost()), Guest(Room.AddGuest("guest1")) {
         Room.StartHost();
         Room.Join(Guest);
-        GuestEngine->Scenes().Register("Store", [this](Engine::Scene scene) { GuestStage.Add(scene); });
-        GuestEngine->Start("Store");
-        Guest.Store->BindScene(*GuestEngine, GuestEngine->Scenes().ActiveScene());
+        Room.BindScene(Guest, [this](Engine::Scene scene) { GuestStage.Add(scene); });
     }
     ~EventRoom() { Guest.Store->UnbindScene(); }
     static Testing::StoreRoomOptions Options(EventStage& stage) {
@@ -203,8 +201,6 @@ struct EventRoom {
     Testing::StoreRoom Room;
     Testing::StoreDevice& Host;
     Testing::StoreDevice& Guest;
-    std::unique_ptr<Engine::EngineInstance> GuestEngine =
-        std::make_unique<Engine::EngineInstance>(Engine::Testing::TestOptions());
 };
 
 TEST(SpecialEventsWiringTest, AnEventsTipsPricesLookAndMusicAndLeavingTheSceneTakesThemBack) {

@@ -48,16 +48,11 @@ StoreRoomOptions SceneWithUi() {
 }
 
 // The room binds the host's store scene; a guest here gets a scene of its own made by the room's extension.
-void BindScene(StoreDevice& guest, const StoreRoomOptions& options) {
-    guest.Engine = std::make_unique<Engine::EngineInstance>(Engine::Testing::TestOptions());
-    guest.Engine->Scenes().Register("Store", options.ExtendScene);
-    guest.Engine->Start("Store");
-    guest.Store->BindScene(*guest.Engine, guest.Engine->Scenes().ActiveScene());
-}
+void BindScene(StoreRoom& room, StoreDevice& guest) { room.BindScene(guest, room.Options().ExtendScene); }
 
 // Starts the room's host and joins `guest` with a scene of its own.
 void StartAndJoinWithScene(StoreRoom& room, StoreDevice& guest) {
-    BindScene(guest, room.Options());
+    BindScene(room, guest);
     room.StartHost();
     room.Join(guest);
 }
@@ -328,8 +323,8 @@ TEST(SocialRoomTest, ChatShowsTheLastThirtyLinesSeenAndALateJoinerStartsEmpty) {
     auto& host = room.AddHost();
     auto& guest = room.AddGuest("guest1");
     auto& late = room.AddGuest("guest2");
-    BindScene(guest, room.Options());
-    BindScene(late, room.Options());
+    BindScene(room, guest);
+    BindScene(room, late);
     room.StartHost();
     room.Join(guest);
     // Two senders, each at most one line per 1.5 s.
@@ -502,7 +497,7 @@ TEST(SocialRoomTest, TheStoreSignShowsTheMirroredNameUntilTheSceneIsUnbound) {
     StoreRoom room(options);
     auto& host = room.AddHost();
     auto& guest = room.AddGuest("guest1");
-    BindScene(guest, options);
+    BindScene(room, guest);
     room.StartHost();
     room.Join(guest);
     const auto sign = [&guest]() -> std::string {
