@@ -31,12 +31,11 @@ static const std::string BenchDataDirectory =
 #define PWK_SOURCE_DATA_DIR BenchDataDirectory
 #define PWK_SOURCE_TABLES_DIR (std::filesystem::path(BenchDataDirectory) / "tables")
 
-#include "content/data_tables/table_documents_for_tests.hpp"
-#include "content/data_tables/table_text_resource.hpp"
 
 #include "core/crypto/random.hpp"
 #include "core/protocol/wire_codec.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
+#include "session/store_room/store_room_crowded_content_for_tests.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -252,32 +251,6 @@ void BM_JoinAnEmptyStore(benchmark::State& state) {
 }
 BENCHMARK(BM_JoinAnEmptyStore)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The packaged content with a 60 s day whose arrivals keep up to `customers` customers in the store.
-const StoreRoomContent& CrowdedContent() {
-    static const StoreRoomContent content = [] {
-        constexpr std::int64_t Customers = 60;
-        StoreRoomContent loaded = LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, 60);
-        const std::string text = DataTables::Testing::Edited("customers", [](Json::Value& document) {
-            namespace Tables = DataTables::Testing;
-            auto& row = Tables::Row(document);
-            Tables::Set(row, "BusinessDayDurationSeconds", Json::Value::Integer(60));
-            for (auto& phase : Tables::Child(row, "TrafficPhases").Items()) {
-                for (const char* bound : {"StartSecond", "EndSecond"}) {
-                    const auto second = *Tables::Child(phase, bound).AsInteger<std::int64_t>();
-                    Tables::Set(phase, bound, Json::Value::Integer(second * 60 / 480));
-                }
-            }
-            Tables::Set(row, "MaxActiveCustomers", Json::Value::Integer(Customers));
-            Tables::Set(row, "BaseDailyCustomerCount", Json::Value::Integer(480));
-            Tables::Set(row, "MaximumDailyPlan", Json::Value::Integer(512));
-        });
-        loaded.Customers = std::make_shared<Features::Customers::Shared::CustomerBalanceCatalog>();
-        loaded.Customers->BindJson(DataTables::MakeTableText("customers.json", text));
-        return loaded;
-    }();
-    return content;
-}
-
 // A third guest joins the open day over `content` with customers inside, two guests already playing: the day opens,
 // then runs until `filled` (at most 40 s).
 void JoinABusyStore(benchmark::State& state, const StoreRoomContent& content,
@@ -366,7 +339,7 @@ BENCHMARK(BM_JoinAStoreWithCustomers)->Iterations(1)->Unit(benchmark::kMilliseco
 
 // The crowded store: 60 customers inside.
 void BM_JoinAStoreWithSixtyCustomers(benchmark::State& state) {
-    JoinABusyStore(state, CrowdedContent(), [](StoreRoomDevice& host, double) {
+    JoinABusyStore(state, Testing::Crowded(), [](StoreRoomDevice& host, double) {
         return host.Store()->CustomerEntityAuthority()->CaptureActiveCustomers().size() >= 60;
     });
 }
