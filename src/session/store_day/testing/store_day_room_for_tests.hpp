@@ -114,6 +114,9 @@ struct StoreRoomOptions {
     std::filesystem::path PersonalFolders;
     // The store's key in personal progress on every device; empty: its save slot's.
     std::string StoreKey;
+    // The analytics front every device reports through and the store id its events carry (none: the slot's).
+    std::shared_ptr<Analytics::IAnalytics> Analytics;
+    std::optional<std::string> AnalyticsStoreId;
     bool BindScene = true;
     // Adds to each device's store scene after it is built (a street, trucks).
     std::function<void(Engine::Scene scene)> ExtendScene;
@@ -288,6 +291,8 @@ private:
     StoreDevice& NewDevice(const std::string& name, Session::StoreRoom::StoreRoomSettings settings) {
         settings.SaveProtection = _options.SaveProtection;
         settings.StoreKey = _options.StoreKey;
+        settings.Services.Analytics = _options.Analytics;
+        settings.Services.AnalyticsStoreId = _options.AnalyticsStoreId;
         if (!_options.PersonalFolders.empty()) {
             settings.Services.PersonalDirectory = _options.PersonalFolders / name;
         }

@@ -16,13 +16,13 @@ using Testing::StoreRoom;
 
 class AnalyticsWiringTest : public ::testing::Test {
 protected:
+    // The front is the application's, given to the store's composition.
     void Start() {
-        room.emplace();
-        auto& host = room->AddHost();
-        // The application gives the front while it collects the modules, before the scene is bound.
-        host.Store->UnbindScene();
-        host.Store->Analytics().ConfigureAnalytics(front, "store-9");
-        host.Store->BindScene(*host.Engine, host.Engine->Scenes().ActiveScene());
+        Testing::StoreRoomOptions options;
+        options.Analytics = front;
+        options.AnalyticsStoreId = "store-9";
+        room.emplace(std::move(options));
+        room->AddHost();
         room->StartHost();
     }
     AnalyticsWiring& Analytics() { return room->Host().Store->Analytics(); }
