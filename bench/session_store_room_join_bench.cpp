@@ -4,12 +4,12 @@
 // after 15 s, its customers walking on the store scene's mesh and two guests in the room already; the crowded store
 // is the same with 60 customers inside (a 60 s day whose arrivals fill the store, as the live room bench plays it).
 //
-// Reported per join: the milliseconds to Ready and to the gameplay start, the wall milliseconds, the snapshot's
-// chunks and bytes on the wire, and where the time went (milliseconds from the handshake to the host's Welcome,
-// to its SnapshotBegin, to its last chunk, to its SnapshotEnd, to its authority Ready and to its GameplayStart),
-// and what the joining guest sent until Ready: its packets on the wire, the frames its send budget (30 a second,
-// 3 at once) held a packet back, and how many of them were control receipts. PWK_JOIN_TIMELINE=1 prints, frame by
-// frame, what each side queued for the other.
+// Reported per case, each figure the median of its joins: the milliseconds to Ready and to the gameplay start
+// (and the slowest join's), the wall milliseconds, the snapshot's chunks and bytes on the wire, and where the time
+// went (milliseconds from the handshake to the host's Welcome, to its SnapshotBegin, to its last chunk, to its
+// SnapshotEnd, to its authority Ready and to its GameplayStart), and what the joining guest sent until Ready: its
+// packets on the wire, the frames its send budget (30 a second, 3 at once) held a packet back, and how many of them
+// were control receipts. PWK_JOIN_TIMELINE=1 prints, frame by frame, what each side queued for the other.
 
 #include <benchmark/benchmark.h>
 
@@ -214,40 +214,64 @@ bool JoinAndMeasure(Testing::Room& room, const std::string& playerId, const std:
     return true;
 }
 
-void Report(benchmark::State& state, const JoinFigures& figures) {
-    state.counters["join_to_ready_ms"] = figures.ReadyMilliseconds;
-    state.counters["join_to_gameplay_ms"] = figures.GameplayMilliseconds;
-    state.counters["join_wall_ms"] = figures.WallMilliseconds;
-    state.counters["snapshot_chunks"] = figures.Chunks;
-    state.counters["snapshot_wire_bytes"] = figures.SnapshotWireBytes;
-    state.counters["at_welcome_ms"] = figures.WelcomeMilliseconds;
-    state.counters["at_begin_ms"] = figures.BeginMilliseconds;
-    state.counters["at_last_chunk_ms"] = figures.LastChunkMilliseconds;
-    state.counters["at_end_ms"] = figures.EndMilliseconds;
-    state.counters["at_authority_ready_ms"] = figures.AuthorityReadyMilliseconds;
-    state.counters["at_gameplay_start_ms"] = figures.GameplayStartMilliseconds;
-    state.counters["guest_wire_sends"] = figures.GuestWireSends;
-    state.counters["guest_rate_limited_frames"] = figures.GuestRateLimitedFrames;
-    state.counters["guest_receipts"] = figures.GuestReceipts;
+// Each figure as the median of the runs (the middle one, the upper of two), and the slowest run's milliseconds to
+// the gameplay start beside it.
+void Report(benchmark::State& state, const std::vector<JoinFigures>& runs) {
+    if (runs.empty()) {
+        return;
+    }
+    const auto median = [&](double JoinFigures::*field) {
+        std::vector<double> values;
+        for (const auto& run : runs) {
+            values.push_back(run.*field);
+        }
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const std::pair<const char*, double JoinFigures::*> counters[] = {
+        {"join_to_ready_ms", &JoinFigures::ReadyMilliseconds},
+        {"join_to_gameplay_ms", &JoinFigures::GameplayMilliseconds},
+        {"join_wall_ms", &JoinFigures::WallMilliseconds},
+        {"snapshot_chunks", &JoinFigures::Chunks},
+        {"snapshot_wire_bytes", &JoinFigures::SnapshotWireBytes},
+        {"at_welcome_ms", &JoinFigures::WelcomeMilliseconds},
+        {"at_begin_ms", &JoinFigures::BeginMilliseconds},
+        {"at_last_chunk_ms", &JoinFigures::LastChunkMilliseconds},
+        {"at_end_ms", &JoinFigures::EndMilliseconds},
+        {"at_authority_ready_ms", &JoinFigures::AuthorityReadyMilliseconds},
+        {"at_gameplay_start_ms", &JoinFigures::GameplayStartMilliseconds},
+        {"guest_wire_sends", &JoinFigures::GuestWireSends},
+        {"guest_rate_limited_frames", &JoinFigures::GuestRateLimitedFrames},
+        {"guest_receipts", &JoinFigures::GuestReceipts},
+    };
+    for (const auto& [name, field] : counters) {
+        state.counters[name] = median(field);
+    }
+    double slowest = 0.0;
+    for (const auto& run : runs) {
+        slowest = std::max(slowest, run.GameplayMilliseconds);
+    }
+    state.counters["join_to_gameplay_max_ms"] = slowest;
 }
 
 // The baseline: a guest joins a host that has just started, its day not opened.
 void BM_JoinAnEmptyStore(benchmark::State& state) {
-    JoinFigures figures;
+    std::vector<JoinFigures> runs;
     for (auto _ : state) {
         const auto directory =
             std::filesystem::temp_directory_path() / ("store-join-bench-" + Crypto::NewRandomHexId128());
         {
             std::vector<std::unique_ptr<StoreRoomDevice>> devices;
             Testing::Room room(directory, false, Testing::TestSaveProtection(), true, 1);
-            figures = JoinFigures{};
+            JoinFigures figures;
             if (!JoinAndMeasure(room, Testing::Guest, [] {}, devices, figures)) {
                 state.SkipWithError("the guest did not join");
             }
+            runs.push_back(figures);
         }
         std::filesystem::remove_all(directory);
     }
-    Report(state, figures);
+    Report(state, runs);
 }
 BENCHMARK(BM_JoinAnEmptyStore)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -255,7 +279,7 @@ BENCHMARK(BM_JoinAnEmptyStore)->Iterations(3)->Unit(benchmark::kMillisecond);
 // then runs until `filled` (at most 40 s).
 void JoinABusyStore(benchmark::State& state, const StoreRoomContent& content,
                     const std::function<bool(StoreRoomDevice& host, double openSeconds)>& filled) {
-    JoinFigures figures;
+    std::vector<JoinFigures> runs;
     double customers = 0.0;
     for (auto _ : state) {
         Engine::EngineInstance engine(Engine::Testing::TestOptions());
@@ -320,14 +344,15 @@ void JoinABusyStore(benchmark::State& state, const StoreRoomContent& content,
             }
             customers = static_cast<double>(
                 room.Host->Store()->CustomerEntityAuthority()->CaptureActiveCustomers().size());
-            figures = JoinFigures{};
+            JoinFigures figures;
             if (!JoinAndMeasure(room, "guest-3", frame, devices, figures)) {
                 state.SkipWithError("the third guest did not join");
             }
+            runs.push_back(figures);
         }
         std::filesystem::remove_all(directory);
     }
-    Report(state, figures);
+    Report(state, runs);
     state.counters["customers"] = customers;
 }
 
@@ -343,6 +368,6 @@ void BM_JoinAStoreWithSixtyCustomers(benchmark::State& state) {
         return host.Store()->CustomerEntityAuthority()->CaptureActiveCustomers().size() >= 60;
     });
 }
-BENCHMARK(BM_JoinAStoreWithSixtyCustomers)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinAStoreWithSixtyCustomers)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
