@@ -78,7 +78,7 @@ ZadEziApplicationController::ZadEziApplicationController(ZadEziApplicationContro
     _operations.OpenLobbyCoupons = [this] { _homeCoupons->OpenLobbyCoupons(); };
     InitializeServices();
     ServiceSources().TickLobbyCoupons = [this] { _homeCoupons->TickLobbyCoupons(); };
-    _operations.DepartureCloudWork = [this] { return _departureCloudTask; };
+    _operations.DepartureCloudWork = [this] { return _rooms->DepartureCloudTask(); };
     // Last: the rooms fill the room side of the operations and of the service sources.
     _rooms = std::make_unique<RoomFlow>(*this);
     _stores = std::make_unique<ZadEziControllerStores>(*this);

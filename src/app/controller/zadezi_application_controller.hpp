@@ -446,9 +446,9 @@ public:
     // without network or once disposed. A failure is logged ("stage=background_cloud"). The sign-out waits for
     // the last one (`DepartureCloudWork`).
     Foundation::Threading::Task<void> SynchronizeAfterDepartureAsync(Foundation::Threading::Task<void> previous);
-    const Foundation::Threading::Task<void>& DepartureCloudTask() const noexcept { return _departureCloudTask; }
+    const Foundation::Threading::Task<void>& DepartureCloudTask() const noexcept;
     // A departure could not finish within its limit: every later leave only shows the recovery screen.
-    bool DepartureRequiresRestart() const noexcept { return _departureRequiresRestart; }
+    bool DepartureRequiresRestart() const noexcept;
     // The recovery screen: DepartureRecoveryText with the single answer QuitGameText, which quits the application.
     void PresentDepartureRecovery();
 
@@ -505,10 +505,6 @@ private:
     bool _transition = false;
     bool _closing = false;
     bool _disposed = false;
-    bool _departureRequiresRestart = false;
-    Foundation::Threading::Task<void> _departureCloudTask = Foundation::Threading::CompletedTask();
-    // The gameplay scene the store is shown in, while it is (invalid otherwise).
-    Engine::Scene _gameplayScene;
     // The room runtime and the lobby flow (zadezi_application_controller_rooms.cpp); before the invitations and
     // the room browser, which reach the room through it.
     std::unique_ptr<RoomFlow> _rooms;

@@ -20,7 +20,7 @@ using Foundation::Threading::CancellationTokenSource;
 using Foundation::Threading::CompletedTask;
 using Foundation::Threading::Task;
 using Foundation::Threading::TaskCompletionSource;
-using Texts = ZadEziApplicationController;
+using AccountTexts = ZadEziApplicationController;
 
 namespace {
 
@@ -87,7 +87,7 @@ Task<void> ZadEziControllerAccount::LoginCoreAsync() {
     _loginBusy = true;
     if (_controller.CanPresent()) {
         _controller._lobbyView->SetSignInState(false, true);
-        _controller._lobbyView->ShowTransition(Texts::PreparingAccountText, false);
+        _controller._lobbyView->ShowTransition(AccountTexts::PreparingAccountText, false);
     }
     const auto alive = _controller._alive;
     std::exception_ptr failure;
@@ -101,10 +101,10 @@ Task<void> ZadEziControllerAccount::LoginCoreAsync() {
         _controller.Log("[AccountPreparation] stage=" + stage + " failed=" + Ui::FullErrorTypeName(failure) + "\n" +
                         Foundation::ErrorMessage(failure));
         if (_controller.CanPresent()) {
-            _controller._lobbyView->ShowTransientError(!_controller.NetworkAvailable() ? Texts::LoginNeedsNetworkText
-                                                       : stage == "personal-progress"
-                                                           ? Texts::PersonalPreparationFailedText
-                                                           : Texts::LoginUnfinishedText);
+            _controller._lobbyView->ShowTransientError(
+                !_controller.NetworkAvailable() ? AccountTexts::LoginNeedsNetworkText
+                : stage == "personal-progress"  ? AccountTexts::PersonalPreparationFailedText
+                                                : AccountTexts::LoginUnfinishedText);
         }
     }
     _loginBusy = false;
@@ -139,7 +139,7 @@ Task<void> ZadEziControllerAccount::LoginStepsAsync(std::string& stage) {
     // A store with personal progress opens only with the account's: without it the sign-in is not finished.
     if (!_controller._personal->Account() && _controller._options.RoomComposition &&
         _controller._options.RoomComposition->TakesPersonalProgress()) {
-        throw Foundation::InvalidOperationError(Texts::PersonalAccountRequiredText);
+        throw Foundation::InvalidOperationError(AccountTexts::PersonalAccountRequiredText);
     }
     co_await _controller._personal->Preparation();
     if (!*alive) co_return;
@@ -158,7 +158,7 @@ Task<void> ZadEziControllerAccount::LoginStepsAsync(std::string& stage) {
         _controller._personal->EndQuestion();
         // Dismissed or withdrawn: the sign-in stays unfinished.
         if (!answer || stopped() || _controller._personal->Account() != account) co_return;
-        if (_controller.CanPresent()) _controller._lobbyView->ShowTransition(Texts::CheckingPersonalText, false);
+        if (_controller.CanPresent()) _controller._lobbyView->ShowTransition(AccountTexts::CheckingPersonalText, false);
         if (conflict) {
             co_await account->ResolveCloudAsync(*answer, conflict->Local.Hash(), conflict->Other.Hash());
         } else {
@@ -186,8 +186,9 @@ void ZadEziControllerAccount::TakeFolder() {
     std::string error;
     auto lock = Profile::PersistentFolderLock::Acquire(folder, error);
     if (!lock) {
-        throw Foundation::InvalidOperationError(
-            error == Profile::FolderInUseMessage(folder) ? Texts::AccountFolderInUseMessage + folder.string() : error);
+        throw Foundation::InvalidOperationError(error == Profile::FolderInUseMessage(folder)
+                                                    ? AccountTexts::AccountFolderInUseMessage + folder.string()
+                                                    : error);
     }
     _folder.emplace(std::move(*lock));
 }
@@ -207,7 +208,7 @@ bool ZadEziControllerAccount::CanLogout() const {
 
 Task<void> ZadEziControllerAccount::LogoutAsync() {
     if (!CanLogout()) {
-        _controller.ShowTip(Texts::LogoutUnsupportedText);
+        _controller.ShowTip(AccountTexts::LogoutUnsupportedText);
         return CompletedTask();
     }
     if (_controller._disposed || _controller._closing) return CompletedTask();
@@ -219,7 +220,7 @@ Task<void> ZadEziControllerAccount::LogoutAsync() {
         _logoutTask = LogoutCoreAsync();
         return _logoutTask;
     }
-    _controller.ShowTip(Texts::SessionSwitchingText);
+    _controller.ShowTip(AccountTexts::SessionSwitchingText);
     return CompletedTask();
 }
 
@@ -234,7 +235,7 @@ Task<void> ZadEziControllerAccount::LogoutCoreAsync() {
     if (!*alive) co_return;  // the controller is gone
     if (failure) {
         _controller.Log("[ZadEziAccount] Logout failed: " + Ui::FullErrorTypeName(failure));
-        _controller.ShowTip(Texts::LogoutUnfinishedText);
+        _controller.ShowTip(AccountTexts::LogoutUnfinishedText);
     }
     _loggingOut = false;
     if (_controller.CanPresent()) _controller._lobbyView->SetBusy(false, "");
@@ -255,18 +256,19 @@ Task<void> ZadEziControllerAccount::LogoutStepsAsync() {
     if (_controller.RuntimeHandleExists() || _controller._options.RuntimeBridge->HasRuntime()) {
         throw Foundation::InvalidOperationError("Room teardown is incomplete.");
     }
-    if (_controller.CanPresent()) _controller._lobbyView->SetBusy(true, Texts::LoggingOutText);
+    if (_controller.CanPresent()) _controller._lobbyView->SetBusy(true, AccountTexts::LoggingOutText);
     co_await _controller.WithinAccountBound(AccountWorkOrCompleted(_controller._operations.DepartureCloudWork),
-                                            Texts::LogoutWorkSeconds, "Departure cloud work is still running.");
+                                            AccountTexts::LogoutWorkSeconds, "Departure cloud work is still running.");
     if (!*alive) co_return;
     co_await _controller.WithinAccountBound(AccountWorkOrCompleted(_controller._operations.StoreWork),
-                                            Texts::LogoutWorkSeconds, "Account store operation is still running.");
+                                            AccountTexts::LogoutWorkSeconds,
+                                            "Account store operation is still running.");
     if (!*alive) co_return;
     {
         auto drain = std::make_shared<CancellationTokenSource>();
         CancellationTokenSource stopTimer;
-        auto timer =
-            _controller._options.RuntimeBridge->GetEngine().DelayAsync(Texts::LogoutWorkSeconds, stopTimer.Token());
+        auto timer = _controller._options.RuntimeBridge->GetEngine().DelayAsync(AccountTexts::LogoutWorkSeconds,
+                                                                                stopTimer.Token());
         timer.OnCompleted([drain, timer] {
             if (timer.IsCompletedSuccessfully()) drain->Cancel();
         });
@@ -274,7 +276,8 @@ Task<void> ZadEziControllerAccount::LogoutStepsAsync() {
         if (_controller._operations.DrainPersonalCloud) {
             co_await _controller._operations.DrainPersonalCloud(drain->Token());
         } else {
-            co_await _controller.WithinAccountBound(_controller._personal->Preparation(), Texts::LogoutWorkSeconds,
+            co_await _controller.WithinAccountBound(_controller._personal->Preparation(),
+                                                    AccountTexts::LogoutWorkSeconds,
                                                     "Personal cloud work is still running.");
         }
         if (!*alive) co_return;
@@ -288,7 +291,7 @@ Task<void> ZadEziControllerAccount::LogoutStepsAsync() {
     if (!logout.IsCompleted()) {
         auto stop = CancellationTokenSource::CreateLinked({_controller._lifetime.Token()});
         const auto delay =
-            _controller._options.RuntimeBridge->GetEngine().DelayAsync(Texts::LogoutSeconds, stop.Token());
+            _controller._options.RuntimeBridge->GetEngine().DelayAsync(AccountTexts::LogoutSeconds, stop.Token());
         const bool answered = co_await AccountRaceWon(logout, delay);
         if (!*alive) co_return;
         if (!answered) {
@@ -311,7 +314,7 @@ Task<void> ZadEziControllerAccount::LogoutStepsAsync() {
         friends->InvalidateFriends();
     }
     if (_controller._lobbyView) _controller._lobbyView->SetDirectoryAccount(std::nullopt);
-    _controller.ShowTip(Texts::LoggedOutText);
+    _controller.ShowTip(AccountTexts::LoggedOutText);
 }
 
 // ---- play-time restriction ----
@@ -351,7 +354,7 @@ void ZadEziControllerAccount::CapturePlayAccessRestriction() {
     if (_controller.CanPresent()) {
         _controller.ShowLobbyViewAgain();
         _controller._lobbyView->ShowLanding(message);
-        _controller._lobbyView->SetBusy(true, Texts::SavingAndLeavingText);
+        _controller._lobbyView->SetBusy(true, AccountTexts::SavingAndLeavingText);
     }
     _playAccessTask = EndRestrictedSessionAsync(message);
 }
@@ -368,7 +371,7 @@ Task<void> ZadEziControllerAccount::EndRestrictedSessionAsync(std::string messag
     if (failure) {
         _controller.Log("[PlayAccess] Teardown failed: " + Ui::FullErrorTypeName(failure));
         if (_controller.CanPresent())
-            _controller._lobbyView->ShowLanding(message + Texts::RestrictedLeaveUnfinishedSuffix);
+            _controller._lobbyView->ShowLanding(message + AccountTexts::RestrictedLeaveUnfinishedSuffix);
     }
     _playAccessEnding = false;
     if (_controller.CanPresent()) _controller._lobbyView->SetBusy(_controller.RuntimeHandleExists(), "");

@@ -296,7 +296,9 @@ void ZadEziApplicationController::TrackGameplayLoadFailed(std::string_view stage
 }
 
 void ZadEziApplicationController::TrackRoomLeave(bool connectionLost) { _analytics->TrackRoomLeave(connectionLost); }
-const std::string& ZadEziApplicationController::AnalyticsRoomSession() const noexcept { return _analytics->RoomSession(); }
+const std::string& ZadEziApplicationController::AnalyticsRoomSession() const noexcept {
+    return _analytics->RoomSession();
+}
 bool ZadEziApplicationController::AnalyticsPaused() const noexcept { return _analytics->Paused(); }
 
 }  // namespace Quorvane::Pellowick::App::Controller

@@ -27,7 +27,8 @@ public:
 
     // Every frame with the unscaled frame time: the advert gap telemetry (made on the first call), the store-day
     // sessions' analytics presence, the play time (while gameplay is presented in a Ready room and the
-    // application is not paused, at most 1 s a frame, sent every ZadEziApplicationController::PlayTimeFlushSeconds), then Pump(8).
+    // application is not paused, at most 1 s a frame, sent every PlayTimeFlushSeconds of the controller), then
+    // Pump(8).
     void Tick(double unscaledSeconds);
     // "play_time" with the accumulated time and `reason`, then the time cleared; nothing without accumulated time.
     void FlushPlaytime(std::string_view reason);

@@ -59,7 +59,8 @@ bool ZadEziControllerLeaderboards::Ensure() {
     }
     if (!_service) {
         try {
-            _service = std::shared_ptr<Leaderboards::IGameLeaderboardService>(_controller.Online().CreateLeaderboards()());
+            _service =
+                std::shared_ptr<Leaderboards::IGameLeaderboardService>(_controller.Online().CreateLeaderboards()());
         } catch (const std::exception& failure) {
             _controller.Log(std::string("[Leaderboard] the leaderboard service could not be made: ") + failure.what());
         }
@@ -79,8 +80,8 @@ void ZadEziControllerLeaderboards::Show() {
     }
     const auto alive = _controller._alive;
     show(
-        [this, alive](bool total, bool friends, std::optional<std::string> nextPage,
-                      std::optional<std::string> period, Foundation::Threading::CancellationToken cancellation) {
+        [this, alive](bool total, bool friends, std::optional<std::string> nextPage, std::optional<std::string> period,
+                      Foundation::Threading::CancellationToken cancellation) {
             if (!*alive) {
                 return Foundation::Threading::FromResult(
                     LeaderboardPage::Failed(ZadEziApplicationController::SessionSwitchingText));
@@ -110,10 +111,10 @@ Task<LeaderboardPage> ZadEziControllerLeaderboards::LoadAsync(bool total, bool f
     const bool allowLogin = !_controller.RuntimeHandleExists();
     auto linked = Foundation::Threading::CancellationTokenSource::CreateLinked({cancellation, _controller.Lifetime()});
     const auto token = linked.Token();
-    const Leaderboards::BetaLeaderboardConfiguration::PageLoader loader =
-        [service, token, friends, nextPage, period, allowLogin](const std::string& boardId) {
-            return service->LoadAsync(boardId, friends, nextPage, period, token, allowLogin);
-        };
+    const Leaderboards::BetaLeaderboardConfiguration::PageLoader loader = [service, token, friends, nextPage, period,
+                                                                           allowLogin](const std::string& boardId) {
+        return service->LoadAsync(boardId, friends, nextPage, period, token, allowLogin);
+    };
     co_return co_await season.LoadAsync(total, loader);
 }
 

@@ -70,7 +70,7 @@ Task<void> ZadEziApplicationController::RoomFlow::ReturnFromLostSessionAsync() {
     // Without an offer the departure shows the message on the landing page; with one the question says it.
     co_await LeaveSessionInternalAsync(!lost.OfferRecovery, lost.Message);
     if (!*alive || !lost.OfferRecovery) co_return;
-    if (!CanPresent() || controller.IsTransitionInProgress() || controller._departureRequiresRestart || _handle ||
+    if (!CanPresent() || controller.IsTransitionInProgress() || _departureRequiresRestart || _handle ||
         !controller.AccountReady() || !LostRoomSameAccount(account, controller.PreparedAccount(), playerId)) {
         co_return;
     }

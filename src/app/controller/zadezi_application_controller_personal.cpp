@@ -51,8 +51,8 @@ std::shared_ptr<IZadEziPersonalAccount> ZadEziControllerPersonal::CreateParticip
     if (_controller.Platform()->Capabilities().SupportsCloudSave && online.CreatePersonalCloud()) {
         cloud = online.CreatePersonalCloud()(owner, directory);
     }
-    auto service = std::make_shared<Features::Personal::Sync::PersonalProgressService>(std::move(store),
-                                                                                      std::move(cloud));
+    auto service =
+        std::make_shared<Features::Personal::Sync::PersonalProgressService>(std::move(store), std::move(cloud));
     auto gifts = CreateAccountGifts(*service);
     return std::make_shared<ZadEziPersonalProgressAccount>(std::move(service), std::move(gifts));
 }
@@ -70,9 +70,8 @@ std::shared_ptr<Features::Personal::Sync::AccountGiftService> ZadEziControllerPe
     if (!clientId || !online.RedeemGift()) {
         _controller.Log("[ZadEziAccount] Gift codes are off: the platform has no gift-code service.");
     } else {
-        const auto environment = options.SettingsEnvironment
-                                     ? options.SettingsEnvironment
-                                     : Game::Persistence::SaveKeySettings::ProcessEnvironment();
+        const auto environment = options.SettingsEnvironment ? options.SettingsEnvironment
+                                                             : Game::Persistence::SaveKeySettings::ProcessEnvironment();
         auto lookup = GiftKeySettings::Load(environment);
         if (lookup.Key) {
             key = std::move(*lookup.Key);
@@ -88,7 +87,8 @@ std::shared_ptr<Features::Personal::Sync::AccountGiftService> ZadEziControllerPe
 }
 
 void ZadEziControllerPersonal::BeginPreparation(const App::Runtime::ZadEziLobbySnapshot& snapshot) {
-    if (_controller.IsDisposed() || _controller.IsClosing() || !snapshot.Account() || snapshot.LocalPlayerId().empty()) {
+    if (_controller.IsDisposed() || _controller.IsClosing() || !snapshot.Account() ||
+        snapshot.LocalPlayerId().empty()) {
         return;
     }
     const auto& owner = snapshot.Account()->OpenId();
@@ -120,7 +120,8 @@ void ZadEziControllerPersonal::BeginPreparation(const App::Runtime::ZadEziLobbyS
     Bind();
 }
 
-void ZadEziControllerPersonal::BeginGenerationCleanup(const std::string& owner, const std::filesystem::path& directory) {
+void ZadEziControllerPersonal::BeginGenerationCleanup(const std::string& owner,
+                                                      const std::filesystem::path& directory) {
     using Persistence::Storage::SaveGenerationTransition;
     _cleanup.reset();
     const auto& online = _controller.Online();

@@ -1,5 +1,5 @@
-// The personal gate before a store's gameplay, its return to the lobby, the background synchronisation after a
-// departure, and the departure's recovery screen.
+// The personal gate before a store's gameplay: the account's progress reconciled with the room's own copy, asked
+// about until it is settled.
 
 #include <exception>
 #include <memory>
@@ -27,7 +27,6 @@ bool ZadEziControllerPersonal::ContextCurrent(const App::Runtime::ZadEziRuntimeH
 
 Task<bool> ZadEziControllerPersonal::PrepareGameplayAsync(const App::Runtime::ZadEziRuntimeHandle* handle,
                                                           std::int32_t generation) {
-    using Texts = ZadEziApplicationController;
     auto& controller = _controller;
     const auto alive = controller._alive;
     if (const auto* snapshot = controller._rooms->Snapshot()) BeginPreparation(*snapshot);
@@ -38,8 +37,10 @@ Task<bool> ZadEziControllerPersonal::PrepareGameplayAsync(const App::Runtime::Za
         controller.Log("[PersonalGate] open: the store keeps no personal progress");
         co_return true;
     }
-    if (!account) throw Foundation::InvalidOperationError(Texts::PersonalAccountRequiredText);
-    if (controller.CanPresent()) controller.LobbyView()->SetBusy(true, Texts::SyncingPersonalText);
+    if (!account) throw Foundation::InvalidOperationError(ZadEziApplicationController::PersonalAccountRequiredText);
+    if (controller.CanPresent()) {
+        controller.LobbyView()->SetBusy(true, ZadEziApplicationController::SyncingPersonalText);
+    }
     co_await _prepare;
     if (!*alive) co_return false;
     // The room's own copy of the player's progress (none: the room keeps none), read afresh at every step. The
@@ -52,7 +53,9 @@ Task<bool> ZadEziControllerPersonal::PrepareGameplayAsync(const App::Runtime::Za
     };
     const auto failed = [&controller](const std::exception_ptr& failure) {
         controller.Log("[PersonalSave] Selection failed: " + Ui::ErrorTypeName(failure));
-        if (controller.CanPresent()) controller.LobbyView()->ShowTransientError(Texts::PersonalGateFailedText);
+        if (controller.CanPresent()) {
+            controller.LobbyView()->ShowTransientError(ZadEziApplicationController::PersonalGateFailedText);
+        }
     };
     while (true) {
         if (!ContextCurrent(handle, generation) || _account != account) co_return false;
@@ -81,7 +84,7 @@ Task<bool> ZadEziControllerPersonal::PrepareGameplayAsync(const App::Runtime::Za
             if (!ContextCurrent(handle, generation)) co_return false;
         }
         const auto conflict = account->Conflict();
-        controller.Log(std::string("[PersonalGate] asking: ") + (!conflict         ? "the progress is not ready"
+        controller.Log(std::string("[PersonalGate] asking: ") + (!conflict          ? "the progress is not ready"
                                                                  : conflict->IsRoom ? "the room's copy diverged"
                                                                                     : "the cloud's copy diverged"));
         const auto answered = Ask();
@@ -96,7 +99,7 @@ Task<bool> ZadEziControllerPersonal::PrepareGameplayAsync(const App::Runtime::Za
         if (!answer || !ContextCurrent(handle, generation)) co_return false;
         if (controller.CanPresent()) {
             controller.LobbyView()->ShowTransition(ZadEziLobbyOverlay::EnteringText, false);
-            controller.LobbyView()->SetBusy(true, Texts::CheckingPersonalText);
+            controller.LobbyView()->SetBusy(true, ZadEziApplicationController::CheckingPersonalText);
         }
         std::exception_ptr failure;
         bool disposed = false;
@@ -118,47 +121,6 @@ Task<bool> ZadEziControllerPersonal::PrepareGameplayAsync(const App::Runtime::Za
         if (!*alive || disposed) co_return false;
         if (failure) failed(failure);
     }
-}
-
-Task<void> ZadEziApplicationController::ReturnFromPersonalGateAsync() {
-    const auto alive = _alive;
-    co_await _options.RuntimeBridge->GetEngine().Yield();
-    if (!*alive || _disposed || _closing) co_return;
-    co_await _rooms->LeaveSessionInternalAsync(true, PersonalKeptText);
-}
-
-Task<void> ZadEziApplicationController::SynchronizeAfterDepartureAsync(Task<void> previous) {
-    const auto alive = _alive;
-    const auto account = _personal->Account();
-    // The host's store slot follows its personal progress, as the room was left.
-    auto stores = _stores->TakeDepartureSync();
-    std::exception_ptr failure;
-    try {
-        try {
-            co_await previous;
-        } catch (...) {
-            // The previous synchronisation logged its own failure.
-        }
-        if (!*alive || _disposed || !NetworkAvailable() || _personal->Account() != account) co_return;
-        if (account && account->Ready() && !account->Conflict()) co_await account->SynchronizeAsync();
-        if (!*alive || _disposed) co_return;
-        co_await _stores->SynchronizeAfterDepartureAsync(std::move(stores));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && *alive) {
-        Log("[LobbyDeparture] generation=" + std::to_string(_runtimeGeneration) + " stage=background_cloud failure=" +
-            Ui::ErrorTypeName(failure) + "\n" + Foundation::ErrorMessage(failure));
-    }
-}
-
-void ZadEziApplicationController::PresentDepartureRecovery() {
-    if (!CanPresent()) return;
-    _lobbyView->ShowTransition(DepartureRecoveryText, false);
-    const auto alive = _alive;
-    _lobbyView->ShowTransitionChoice(DepartureRecoveryText, QuitGameText, "", [this, alive](bool) {
-        if (*alive && _options.RuntimeBridge != nullptr) _options.RuntimeBridge->GetEngine().App().Quit();
-    });
 }
 
 }  // namespace Quorvane::Pellowick::App::Controller

@@ -6,7 +6,8 @@
 // The game's part of every room comes through `IZadEziRoomComposition`. Internal to the controller; the lobby
 // start and snapshot side in zadezi_application_controller_rooms.cpp, the room requests in
 // zadezi_application_controller_room_requests.cpp, the scene load and the leave in
-// zadezi_application_controller_scene.cpp, the return from a lost room in zadezi_application_controller_lost_room.cpp.
+// zadezi_application_controller_scene.cpp, what follows a departure in zadezi_application_controller_departure.cpp,
+// the return from a lost room in zadezi_application_controller_lost_room.cpp.
 
 #include <chrono>
 #include <cstdint>
@@ -82,6 +83,18 @@ public:
     Foundation::Threading::Task<void> ReturnFromLostSessionAsync();
     // Disposal: the runtime is stopped and every reference released, nothing awaited.
     void Dispose();
+
+    // The departure afterwards (zadezi_application_controller_departure.cpp). After a personal gate that answered
+    // false: one main-loop turn, then the room left to the landing page with PersonalKeptText.
+    Foundation::Threading::Task<void> ReturnFromPersonalGateAsync();
+    // Once `previous` ended: the personal progress (ready, without conflict, still the same account) synchronised
+    // with the cloud, then the host's store; nothing without network or once disposed; a failure logged.
+    Foundation::Threading::Task<void> SynchronizeAfterDepartureAsync(Foundation::Threading::Task<void> previous);
+    // The recovery screen: DepartureRecoveryText with the single answer QuitGameText, which quits the application.
+    void PresentDepartureRecovery();
+    // The latest background synchronisation after a departure that left the store saved.
+    const Foundation::Threading::Task<void>& DepartureCloudTask() const noexcept { return _departureCloudTask; }
+    bool DepartureRequiresRestart() const noexcept { return _departureRequiresRestart; }
 
     App::Runtime::ZadEziRuntimeHandle* Handle() const noexcept { return _handle.get(); }
     Lobby::ZadEziLobbyRuntimeModule* Module() const noexcept { return _module.get(); }
@@ -169,6 +182,11 @@ private:
     std::string _roomName;
     Foundation::Threading::Task<void> _sceneTransitionTask = Foundation::Threading::CompletedTask();
     Foundation::Threading::Task<void> _departureTask = Foundation::Threading::CompletedTask();
+    Foundation::Threading::Task<void> _departureCloudTask = Foundation::Threading::CompletedTask();
+    // A departure could not finish within its limit: every later leave only shows the recovery screen.
+    bool _departureRequiresRestart = false;
+    // The gameplay scene the store is shown in, while it is (invalid otherwise).
+    Engine::Scene _gameplayScene;
 };
 
 }  // namespace Quorvane::Pellowick::App::Controller

@@ -126,7 +126,7 @@ Task<void> ZadEziApplicationController::RoomFlow::LoadGameplaySceneAsync(
         const bool passed = co_await controller.PreparePersonalGameplayAsync(handle.get(), generation);
         if (!*alive) co_return;
         if (!passed) {
-            if (IsCurrent(handle.get(), generation)) controller._leaveTask = controller.ReturnFromPersonalGateAsync();
+            if (IsCurrent(handle.get(), generation)) controller._leaveTask = ReturnFromPersonalGateAsync();
             co_return;
         }
         if (!IsCurrent(handle.get(), generation)) co_return;
@@ -173,7 +173,7 @@ Task<void> ZadEziApplicationController::RoomFlow::LoadGameplaySceneAsync(
             }
         }
         stage = "GameplaySceneLoadedEvent";
-        controller._gameplayScene = scene;
+        _gameplayScene = scene;
         controller.GameplaySceneLoaded.Raise(scene);
         if (!*alive) co_return;
         _gameplayPresentationActive = true;
@@ -197,7 +197,7 @@ Task<void> ZadEziApplicationController::RoomFlow::LoadGameplaySceneAsync(
         if (!*alive) co_return;
     }
     _sceneLoaded = false;
-    controller._gameplayScene = Engine::Scene();
+    _gameplayScene = Engine::Scene();
     if (auto* personal = controller.PersonalAccount()) personal->SetInRoom(false);
     _gameplayPresentationActive = false;
     if (!IsCurrent(handle.get(), generation)) co_return;
@@ -224,7 +224,7 @@ Task<void> ZadEziApplicationController::RoomFlow::UnloadSceneLoggedAsync(
 
 Task<void> ZadEziApplicationController::RoomFlow::UnloadGameplayPresentationAsync() {
     const bool presented = std::exchange(_gameplayPresentationActive, false);
-    const Engine::Scene scene = std::exchange(_controller._gameplayScene, Engine::Scene());
+    const Engine::Scene scene = std::exchange(_gameplayScene, Engine::Scene());
     const auto composition = _controller._options.RoomComposition;
     if (!_sceneLoaded || !composition) co_return;
     const auto alive = _controller._alive;
@@ -299,7 +299,7 @@ void ZadEziApplicationController::RoomFlow::ClearRuntimeReferences() {
     _gameplayLoadStarted = false;
     _gameplayPresentationActive = false;
     _sceneLoaded = false;
-    controller._gameplayScene = Engine::Scene();
+    _gameplayScene = Engine::Scene();
     _sceneTransitionTask = CompletedTask();
 }
 
@@ -309,8 +309,8 @@ void ZadEziApplicationController::RoomFlow::Dispose() { ClearRuntimeReferences()
 
 Task<void> ZadEziApplicationController::RoomFlow::LeaveSessionInternalAsync(bool showLanding, std::string message) {
     // A departure that could not finish left the room in no state to enter again: only the recovery screen.
-    if (_controller._departureRequiresRestart) {
-        _controller.PresentDepartureRecovery();
+    if (_departureRequiresRestart) {
+        PresentDepartureRecovery();
         return CompletedTask();
     }
     if (_departing) return _departureTask;
@@ -394,8 +394,8 @@ Task<void> ZadEziApplicationController::RoomFlow::DepartCoreAsync(bool showLandi
                        " stage=" + stage);
     };
     // Past the limit the room is given up as it is and the player is asked to restart the game.
-    const auto overdue = [&controller](const char* stage) {
-        controller._departureRequiresRestart = true;
+    const auto overdue = [this, &controller](const char* stage) {
+        _departureRequiresRestart = true;
         controller.Log("[LobbyDeparture] generation=" + std::to_string(controller._runtimeGeneration) +
                        " stage=" + stage + " failure=DepartureTimeoutError\nThe departure did not end in time.");
     };
@@ -404,7 +404,7 @@ Task<void> ZadEziApplicationController::RoomFlow::DepartCoreAsync(bool showLandi
     controller.TrackRoomLeave(!message.empty());
     if (controller._operations.MarkLobbyLeaving) controller._operations.MarkLobbyLeaving();
     // What was saved locally follows to the cloud in the background, after the previous departure's.
-    if (saved) controller._departureCloudTask = controller.SynchronizeAfterDepartureAsync(controller._departureCloudTask);
+    if (saved) _departureCloudTask = SynchronizeAfterDepartureAsync(_departureCloudTask);
     stageLine("scene");
     ShowTransition(ReturningText, false);
     failure = nullptr;
@@ -457,9 +457,9 @@ void ZadEziApplicationController::RoomFlow::EndDeparture(bool teardown, double s
     _departing = false;
     controller._transition = false;
     if (CanPresent()) View().SetBusy(false, "");
-    const bool overdue = controller._departureRequiresRestart;
+    const bool overdue = _departureRequiresRestart;
     if (overdue) {
-        controller.PresentDepartureRecovery();
+        PresentDepartureRecovery();
     } else {
         CloseTransition(false);
     }
