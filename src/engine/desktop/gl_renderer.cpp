@@ -127,6 +127,8 @@ GlRenderer::GlRenderer(RenderPipeline& pipeline) : _pipeline(pipeline), _context
     // The plain lit variant now, so a broken program shows at start-up; the other variants on first use.
     _lit[Shaders::LitBit] = Compile(Shaders::MeshVertex, LitFragmentSource(Shaders::LitBit).c_str(), Shaders::LitName);
     try {
+        _outlineEdges =
+            Compile(Shaders::FullScreenVertex, Shaders::OutlineEdgesFragment, Rendering::ComicOutlineFeature::ShaderName);
         _outline = Compile(Shaders::FullScreenVertex, OutlineFragmentSource(false).c_str(),
                            Rendering::ComicOutlineFeature::ShaderName);
         _outlineComposite = Compile(Shaders::FullScreenVertex, OutlineFragmentSource(true).c_str(),
@@ -134,6 +136,7 @@ GlRenderer::GlRenderer(RenderPipeline& pipeline) : _pipeline(pipeline), _context
         _highlight = Compile(Shaders::HighlightVertex, Shaders::HighlightFragment, Shaders::HighlightFillName);
     } catch (...) {
         glDeleteProgram(_lit[Shaders::LitBit].Id);
+        glDeleteProgram(_outlineEdges.Id);
         glDeleteProgram(_outline.Id);
         glDeleteProgram(_outlineComposite.Id);
         glDeleteProgram(_highlight.Id);
@@ -172,6 +175,7 @@ GlRenderer::~GlRenderer() {
     for (const Program& program : _lit) {
         glDeleteProgram(program.Id);
     }
+    glDeleteProgram(_outlineEdges.Id);
     glDeleteProgram(_outline.Id);
     glDeleteProgram(_outlineComposite.Id);
     glDeleteProgram(_highlight.Id);
@@ -217,8 +221,9 @@ void GlRenderer::DrawSky(const SceneSky& sky, const CameraPass& pass) {
 void GlRenderer::Release(Target& target) {
     glDeleteFramebuffers(1, &target.Framebuffer);
     glDeleteFramebuffers(1, &target.ColorOnly);
-    const GLuint textures[3] = {target.Color, target.Normal, target.Depth};
-    glDeleteTextures(3, textures);
+    glDeleteFramebuffers(1, &target.InkOnly);
+    const GLuint textures[4] = {target.Color, target.Normal, target.Depth, target.Ink};
+    glDeleteTextures(4, textures);
     target = Target{};
 }
 
@@ -256,8 +261,23 @@ void GlRenderer::EnsureTarget(Target& target, std::int32_t width, std::int32_t h
     glGenFramebuffers(1, &target.ColorOnly);
     glBindFramebuffer(GL_FRAMEBUFFER, target.ColorOnly);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Color, 0);
+    // The outline's ink, one texel for each 2 x 2 block of pixels, read through linear filtering.
+    target.InkWidth = (width + 1) / 2;
+    target.InkHeight = (height + 1) / 2;
+    glGenTextures(1, &target.Ink);
+    glBindTexture(GL_TEXTURE_2D, target.Ink);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, target.InkWidth, target.InkHeight, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &target.InkOnly);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.InkOnly);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Ink, 0);
+    const bool inkComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete) {
+    if (!complete || !inkComplete) {
         Release(target);
         throw Foundation::InvalidOperationError("The camera's render target could not be created.");
     }
@@ -350,33 +370,60 @@ bool GlRenderer::CompositesInFinalCopy(const Material& material) {
 }
 
 std::string GlRenderer::OutlineFragmentSource(bool composite) {
-    return std::string("#version 330 core\n") + (composite ? "#define COMPOSITE\n" : "") + Shaders::OutlineFragmentBody;
+    return std::string("#version 330 core\n") + (composite ? "#define COMPOSITE\n" : "") + Shaders::OutlineInkBody;
 }
 
-void GlRenderer::UseOutline(Program& program, const Material& material, const Target& target, const Camera& camera) {
-    glUseProgram(program.Id);
+void GlRenderer::DrawInk(const Material& material, const Target& target, const Camera& camera) {
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.InkOnly);
+    glViewport(0, 0, target.InkWidth, target.InkHeight);
+    glUseProgram(_outlineEdges.Id);
     for (const char* name : {"_InkColor", "_EdgeSettings", "_Fade"}) {
         const Vec4 value = material.GetVector(name).value_or(Vec4(0.0f));
-        glUniform4fv(program.Uniform(name), 1, glm::value_ptr(value));
+        glUniform4fv(_outlineEdges.Uniform(name), 1, glm::value_ptr(value));
     }
     // The texels a nearest-filtered read `width` texels either side of a pixel's centre lands on.
     const float width = std::max(material.GetVector("_EdgeSettings").value_or(Vec4(0.0f)).x, 0.0f);
-    glUniform2i(program.Uniform("u_Steps"), static_cast<GLint>(std::floor(0.5f + width)),
+    glUniform2i(_outlineEdges.Uniform("u_Steps"), static_cast<GLint>(std::floor(0.5f + width)),
                 static_cast<GLint>(std::floor(0.5f - width)));
-    glUniform2f(program.Uniform("u_Clip"), camera.NearClip(), camera.FarClip());
+    glUniform2f(_outlineEdges.Uniform("u_Clip"), camera.NearClip(), camera.FarClip());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, target.Depth);
-    glUniform1i(program.Uniform("u_Depth"), 0);
+    glUniform1i(_outlineEdges.Uniform("u_Depth"), 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, target.Normal);
-    glUniform1i(program.Uniform("u_Normal"), 1);
+    glUniform1i(_outlineEdges.Uniform("u_Normal"), 1);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(_emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    ++_stats.DrawCalls;
+}
+
+void GlRenderer::UseInk(Program& program, const Material& material, const Target& target) {
+    glUseProgram(program.Id);
+    const Vec4 color = material.GetVector("_InkColor").value_or(Vec4(0.0f));
+    glUniform4fv(program.Uniform("_InkColor"), 1, glm::value_ptr(color));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, target.Ink);
+    glUniform1i(program.Uniform("u_Ink"), 0);
 }
 
 void GlRenderer::DrawFullScreen(const Material& material, const Target& target, const Camera& camera) {
     if (!CompositesInFinalCopy(material)) {
         return;  // no full-screen program of that name
     }
-    UseOutline(_outline, material, target, camera);
+    DrawInk(material, target, camera);
+    UseInk(_outline, material, target);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
@@ -386,7 +433,7 @@ void GlRenderer::DrawFullScreen(const Material& material, const Target& target, 
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     ++_stats.DrawCalls;
 }
 
@@ -406,10 +453,11 @@ void GlRenderer::DrawFinalCopy(std::int32_t width, std::int32_t height) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         return;
     }
-    UseOutline(_outlineComposite, *_finalOutline.Material, _screen, *_finalOutline.Camera);
-    glActiveTexture(GL_TEXTURE2);
+    DrawInk(*_finalOutline.Material, _screen, *_finalOutline.Camera);
+    UseInk(_outlineComposite, *_finalOutline.Material, _screen);
+    glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, _screen.Color);
-    glUniform1i(_outlineComposite.Uniform("u_Color"), 2);
+    glUniform1i(_outlineComposite.Uniform("u_Color"), 1);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
@@ -419,6 +467,7 @@ void GlRenderer::DrawFinalCopy(std::int32_t width, std::int32_t height) {
     glDepthMask(GL_TRUE);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     ++_stats.DrawCalls;
 }
 

@@ -9,8 +9,10 @@
 // drawn first, in place of the clear colour), then the passes of the pipeline's
 // features at their events. Each camera target keeps colour, view normals and
 // depth (with stencil); the screen's colour is copied to the window at the end.
-// When the ink outline is the last draw into the screen's colour, it is drawn
-// during that copy instead (one full-screen pass fewer).
+// The ink outline's edges are found at half resolution into the target's ink
+// texture, which is then blended over the colour; when the outline is the last
+// draw into the screen's colour, that blend is drawn during the copy instead
+// (one full-screen pass fewer).
 // Highlight materials (mask, fills, interior) draw with their own programs; a
 // mesh without a material draws lit in DefaultMaterialColor. Ghost materials
 // (Shaders::GhostName, of mesh and skinned renderers alike) are the translucent
@@ -103,6 +105,10 @@ private:
         GLuint Color = 0;
         GLuint Normal = 0;
         GLuint Depth = 0;
+        GLuint InkOnly = 0;  // the ink texture alone
+        GLuint Ink = 0;      // the outline's ink (red), half the size each way
+        std::int32_t InkWidth = 0;
+        std::int32_t InkHeight = 0;
     };
     struct GpuMesh {
         std::weak_ptr<Mesh> Source;  // skins only
@@ -195,10 +201,13 @@ private:
     void DrawFullScreen(const Material& material, const Target& target, const class Camera& camera);
     // Whether DrawFullScreen can draw `material` during the final copy (DrawFinalCopy) instead.
     static bool CompositesInFinalCopy(const Material& material);
-    // The outline program's source; `composite` reads the camera's colour and writes it with the ink over it.
+    // The ink program's source; `composite` reads the camera's colour and writes it with the ink over it.
     static std::string OutlineFragmentSource(bool composite);
-    // Binds `program` with the outline material's settings and the target's depth and normals (units 0 and 1).
-    void UseOutline(Program& program, const Material& material, const Target& target, const class Camera& camera);
+    // Finds the outline material's edges in the target's depth and normals and writes them into its ink texture;
+    // the framebuffer and viewport bound before stay bound.
+    void DrawInk(const Material& material, const Target& target, const class Camera& camera);
+    // Binds `program` with the material's ink colour and the target's ink texture (unit 0).
+    void UseInk(Program& program, const Material& material, const Target& target);
     // Copies the screen's colour to the window, with the deferred outline (_finalOutline) drawn over it if any.
     void DrawFinalCopy(std::int32_t width, std::int32_t height);
     // Draws one submesh with a highlight material; false for other shaders.
@@ -212,8 +221,9 @@ private:
     bool _litFailed[Shaders::LitVariantCount] = {};
     std::uint64_t _cameraSerial = 0;
     const Logger* _log = nullptr;  // the engine being rendered
-    Program _outline;
-    Program _outlineComposite;  // the outline drawn during the final copy
+    Program _outlineEdges;      // the edges into the ink texture
+    Program _outline;           // the ink blended over a target's colour
+    Program _outlineComposite;  // the ink drawn during the final copy
     // The outline draw left for the final copy this frame (no material: a plain copy).
     struct FinalOutline {
         const Engine::Material* Material = nullptr;

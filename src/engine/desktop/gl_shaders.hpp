@@ -222,35 +222,36 @@ void main() {
 }
 )";
 
-// Ink lines where the depth bends (the second difference of inverse depth, which
-// is zero across any flat surface, relative to the depth) or the normals turn
-// apart, sampled `width` pixels around; faded out with distance. Inverse linear
-// depth is affine in the stored depth, so the second difference is taken on the
-// stored values and scaled once. The samples are whole texels (u_Steps: the
-// offsets forwards and backwards a nearest-filtered read at `width` texels would
-// land on), clamped to the edge. Drawn over the camera's colour with blending,
-// or, with COMPOSITE, as the final copy to the window: the camera's colour read
-// from u_Color and the ink blended over it in the program.
-inline constexpr const char* OutlineFragmentBody = R"(
+// The ink of the outline, found at half the target's resolution into its ink
+// texture (one texel for each 2 x 2 block of pixels; a quarter of the pixels to
+// test), then blended over the camera's colour at full resolution through
+// linear filtering. Ink lies where the depth bends (the second difference of
+// inverse depth, which is zero across any flat surface, relative to the depth)
+// or the normals turn apart, sampled `width` pixels around the block's first
+// pixel; faded out with distance. Every boundary between two pixels lies within
+// one block's samples, so no edge is missed at the lower resolution. Inverse
+// linear depth is affine in the stored depth, so the second difference is taken
+// on the stored values and scaled once. The samples are whole texels (u_Steps:
+// the offsets forwards and backwards a nearest-filtered read at `width` texels
+// would land on), clamped to the edge. Writes the ink's strength (the ink
+// colour's alpha, faded) in red.
+inline constexpr const char* OutlineEdgesFragment = R"(#version 330 core
 uniform sampler2D u_Depth;
 uniform sampler2D u_Normal;
-#ifdef COMPOSITE
-uniform sampler2D u_Color;
-#endif
 uniform vec4 _InkColor;
 uniform vec4 _EdgeSettings;
 uniform vec4 _Fade;
 uniform ivec2 u_Steps;
 uniform vec2 u_Clip;
-layout(location = 0) out vec4 o_Color;
+layout(location = 0) out vec4 o_Ink;
 float LinearDepth(float depth) {
     float z = depth * 2.0 - 1.0;
     return 2.0 * u_Clip.x * u_Clip.y / (u_Clip.y + u_Clip.x - z * (u_Clip.y - u_Clip.x));
 }
 vec3 Normal(vec4 encoded) { return normalize(encoded.xyz * 2.0 - 1.0); }
 void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy);
     ivec2 last = textureSize(u_Depth, 0) - 1;
+    ivec2 p = min(ivec2(gl_FragCoord.xy) * 2, last);
     ivec2 at[4] = ivec2[](p + ivec2(u_Steps.x, 0), p + ivec2(u_Steps.y, 0), p + ivec2(0, u_Steps.x),
                           p + ivec2(0, u_Steps.y));
     for (int i = 0; i < 4; ++i) at[i] = clamp(at[i], ivec2(0), last);
@@ -273,9 +274,26 @@ void main() {
         }
     }
     float fade = 1.0 - smoothstep(_Fade.x, _Fade.y, LinearDepth(nearestDepth));
-    float ink = _InkColor.a * edge * fade;
+    o_Ink = vec4(_InkColor.a * edge * fade, 0.0, 0.0, 0.0);
+}
+)";
+
+// The ink texture (u_Ink, linearly filtered) in the ink colour: drawn over the
+// camera's colour with blending, or, with COMPOSITE, as the final copy to the
+// window: the camera's colour read from u_Color and the ink blended over it in
+// the program, as the blending would.
+inline constexpr const char* OutlineInkBody = R"(
+in vec2 v_Uv;
+uniform sampler2D u_Ink;
 #ifdef COMPOSITE
-    vec4 scene = texelFetch(u_Color, p, 0);
+uniform sampler2D u_Color;
+#endif
+uniform vec4 _InkColor;
+layout(location = 0) out vec4 o_Color;
+void main() {
+    float ink = texture(u_Ink, v_Uv).r;
+#ifdef COMPOSITE
+    vec4 scene = texelFetch(u_Color, ivec2(gl_FragCoord.xy), 0);
     o_Color = vec4(mix(scene.rgb, _InkColor.rgb, ink), ink * ink + scene.a * (1.0 - ink));
 #else
     o_Color = vec4(_InkColor.rgb, ink);
