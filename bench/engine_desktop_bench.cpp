@@ -4,12 +4,15 @@
 //   counter, the room); BM_StoreFrame/1: the same frame with the camera drawing no renderer (clear, UI, present):
 //   the part of the frame the scene's geometry does not cost;
 // - BM_DesktopFrame: the preview scene (outlined box, floor, light) with the settings-panel labels;
-// - FourPlayerFrame/0: the window of one of four players in the store: the stocked store from its eyes with the
-//   other three players' figures (the players' rig, skinned, with their nameplates; the third drawn as a seasonal
-//   ghost, so the translucent pass runs) under an evening sky and eight street lamps, the ink outlines and the HUD;
-//   frame_p50_ms and frame_p99_ms of 300 frames. /1: the same without the scene's renderers (the frame's fill:
-//   clear, passes, copies and present, and the UI); /2: without the HUD (the UI's share); /3: without the ink
-//   outlines (the outline pass's share).
+// - FourPlayerFrame/0: the window of one of four players in the live store: the store room's host over the real
+//   router with its scene in the window's engine, the day open with the packaged prices, customers shopping and
+//   passers-by on the street (customers and figures: those in the scene when measured), seen from the player's
+//   eyes with the other three players' figures (the players' rig, skinned, with their nameplates; the third drawn
+//   as a seasonal ghost, so the translucent pass runs) under an evening sky and eight street lamps, the ink
+//   outlines and the HUD; each frame is the engine's step and the room's runtime tick; frame_p50_ms and
+//   frame_p99_ms of 300 frames. /1: the same without the scene's renderers (the frame's fill: clear, passes,
+//   copies and present, and the UI); /2: without the HUD (the UI's share); /3: without the ink outlines (the
+//   outline pass's share).
 // Needs a display:
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" build/ci/bench/engine_desktop_bench
 // draw_calls, instances (mesh copies the batches drew), culled (renderers off screen), passes and translucent (the
@@ -21,8 +24,11 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "core/crypto/random.hpp"
 
 #include "engine/core/engine_instance.hpp"
 #include "engine/core/key_value_store.hpp"
@@ -46,6 +52,8 @@
 #include "session/store_scene/store_scene_content_for_tests.hpp"
 #include "session/store_scene/store_scene_player_rig.hpp"
 #include "session/store_scene/store_scene_seasonal.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_scene.hpp"
 
 namespace {
 
@@ -269,11 +277,93 @@ TextLabel& AddHud(EngineInstance& engine) {
     return clock;
 }
 
+// The live store in a window's engine: the store room's host device with its scene bound (the customers' figures
+// ticked with the window's frame), the packaged products priced and the day opened; ready once `customers` shop
+// in it (or after 40 s of play, whatever came).
+struct LiveStoreFrame {
+    LiveStoreFrame(benchmark::State& state, Desktop::FontOptions fonts, std::size_t customers) {
+        auto created = OpenWindow(state, Width, Height, std::move(fonts));
+        if (!created) {
+            return;
+        }
+        Backend = created.get();
+        Engine = std::make_unique<EngineInstance>(Options(std::move(created)));
+        Engine->Scenes().Register("StorePrototype", [](Scene) {});
+        Engine->Start("StorePrototype");
+        namespace StoreRoom = Session::StoreRoom;
+        Store = StoreRoom::BuildStoreRoomScene(Engine->Scenes().ActiveScene(), StoreRoom::Testing::Packaged());
+        for (Camera* camera : Engine->FindComponents<Camera>()) {
+            if (camera->Object().Name() == Session::StoreScene::StoreScene::OverviewCameraName) {
+                camera->SetEnabled(false);
+            }
+        }
+        Engine->CreateObject("PlayerView").AddComponent<Camera>().SetClearColor({0.62F, 0.72F, 0.82F, 1.0F});
+        auto& sun = Engine->CreateObject("Sun");
+        sun.GetTransform().SetLocalEulerAngles({50.0F, 30.0F, 0.0F});
+        sun.AddComponent<DirectionalLight>();
+        Room = std::make_unique<StoreRoom::Testing::Room>(Directory);
+        auto& host = *Room->Host;
+        auto motion = StoreRoom::MotionOf(*Store);
+        motion.Customers = Store->Customers;
+        motion.Player = &Player;
+        host.BindScene(*Engine, Engine->Scenes().ActiveScene(), motion);
+        StoreRoom::Testing::PriceThePackagedProducts(host);
+        Room->StepUntil([&] {
+            Step();
+            return false;
+        }, 1.0);
+        if (!host.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128())) {
+            state.SkipWithError("the day was not opened");
+            return;
+        }
+        Room->StepUntil([&] {
+            Step();
+            return Customers() >= customers;
+        }, 40.0);
+        Ready = true;
+    }
+    LiveStoreFrame(const LiveStoreFrame&) = delete;
+    LiveStoreFrame& operator=(const LiveStoreFrame&) = delete;
+    ~LiveStoreFrame() {
+        if (Room) {
+            Room->Host->Store()->UnbindScene();
+        }
+        Room.reset();
+        Store.reset();
+        Engine.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(Directory, ignored);
+    }
+
+    // The window's frame without the room's tick: the engine's step, then the customers' presentation tick.
+    void Step() {
+        Engine->Step(1.0 / 60.0);
+        Player.Ticked.Raise(static_cast<float>(1.0 / 60.0));
+    }
+    // A whole frame: the window's, then one tick of the room's runtimes.
+    void Frame() {
+        Step();
+        Room->Bench.Step();
+    }
+    std::size_t Customers() const {
+        return Room->Host->Store()->CustomerEntityAuthority()->CaptureActiveCustomers().size();
+    }
+
+    std::filesystem::path Directory =
+        std::filesystem::temp_directory_path() / ("engine-desktop-bench-store-" + Crypto::NewRandomHexId128());
+    bool Ready = false;  // the day opened
+    Desktop::DesktopBackend* Backend = nullptr;
+    std::unique_ptr<EngineInstance> Engine;
+    std::unique_ptr<Session::StoreScene::StoreScene> Store;
+    Session::StoreRoom::Testing::TickingPlayer Player;
+    std::unique_ptr<Session::StoreRoom::Testing::Room> Room;
+};
+
 void FourPlayerFrame(benchmark::State& state) {
     Desktop::FontOptions fonts;
     fonts.Texts = HudTexts;
-    StoreFrame store(state, std::move(fonts));
-    if (store.Backend == nullptr) {
+    LiveStoreFrame store(state, std::move(fonts), 12);
+    if (!store.Ready) {
         return;
     }
     auto& engine = *store.Engine;
@@ -329,7 +419,7 @@ void FourPlayerFrame(benchmark::State& state) {
         clock.Object().GetTransform().Parent()->Object().SetActive(false);
     }
     for (int i = 0; i < 10; ++i) {
-        engine.Step(1.0 / 60.0);
+        store.Frame();
     }
     std::vector<double> frames;
     int frame = 0;
@@ -340,7 +430,7 @@ void FourPlayerFrame(benchmark::State& state) {
             clock.SetText(frame % 120 == 0 ? "12:30" : "12:31");
         }
         const auto start = std::chrono::steady_clock::now();
-        engine.Step(1.0 / 60.0);
+        store.Frame();
         frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["all_threads_cpu_ms"] = benchmark::Counter(ProcessCpuMs() - cpu, benchmark::Counter::kAvgIterations);
@@ -351,6 +441,8 @@ void FourPlayerFrame(benchmark::State& state) {
     };
     state.counters["frame_p50_ms"] = at(0.5);
     state.counters["frame_p99_ms"] = at(0.99);
+    state.counters["customers"] = static_cast<double>(store.Customers());
+    state.counters["figures"] = static_cast<double>(engine.FindComponents<SkinnedMeshRenderer>().size());
     ReportFrame(state, store.Backend->Renderer().LastFrame());
 }
 BENCHMARK(FourPlayerFrame)->DenseRange(0, 3)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
