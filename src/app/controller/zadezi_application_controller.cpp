@@ -56,7 +56,7 @@ ZadEziApplicationController::ZadEziApplicationController(ZadEziApplicationContro
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
     }
-    _lobby = std::make_unique<LobbyPorts>(*this);
+    _lobby = std::make_unique<ZadEziControllerLobby>(*this);
     _operations.Login = [this] { Login(); };
     _operations.HandlePersonalChoice = [this](std::optional<bool> answer) { HandlePersonalChoice(answer); };
     auto& invitations = _lobby->Invitations;
@@ -80,7 +80,7 @@ ZadEziApplicationController::ZadEziApplicationController(ZadEziApplicationContro
     ServiceSources().TickLobbyCoupons = [this] { _homeCoupons->TickLobbyCoupons(); };
     _operations.DepartureCloudWork = [this] { return _rooms->DepartureCloudTask(); };
     // Last: the rooms fill the room side of the operations and of the service sources.
-    _rooms = std::make_unique<RoomFlow>(*this);
+    _rooms = std::make_unique<ZadEziControllerRooms>(*this);
     _stores = std::make_unique<ZadEziControllerStores>(*this);
 }
 

@@ -127,6 +127,8 @@ class ZadEziControllerLeaderboards;
 class ZadEziControllerGifts;
 class ZadEziControllerPersonal;
 class ZadEziControllerAccount;
+class ZadEziControllerRooms;
+class ZadEziControllerLobby;
 
 // What the bootstrap gives the controller.
 struct ZadEziApplicationControllerOptions {
@@ -459,8 +461,8 @@ private:
     friend class ZadEziControllerAnalytics;
     friend class ZadEziControllerLeaderboards;
     friend class ZadEziControllerGifts;
-    class LobbyPorts;
-    class RoomFlow;
+    friend class ZadEziControllerLobby;
+    friend class ZadEziControllerRooms;
     // Makes the analytics, leaderboards and gift codes and plugs them into the operations; disposes them.
     void InitializeServices();
     void DisposeServices();
@@ -507,10 +509,10 @@ private:
     bool _disposed = false;
     // The room runtime and the lobby flow (zadezi_application_controller_rooms.cpp); before the invitations and
     // the room browser, which reach the room through it.
-    std::unique_ptr<RoomFlow> _rooms;
+    std::unique_ptr<ZadEziControllerRooms> _rooms;
     // The invitations and the room browser over the controller (zadezi_application_controller_lobby.cpp);
     // last, so that they go first.
-    std::unique_ptr<LobbyPorts> _lobby;
+    std::unique_ptr<ZadEziControllerLobby> _lobby;
     // What the analytics, leaderboards and gift codes read of the room side and the UI root, and those three
     // (zadezi_application_controller_analytics.hpp, _leaderboards.hpp, _gifts.hpp).
     ZadEziServiceSources _serviceSources;

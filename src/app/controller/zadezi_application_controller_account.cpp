@@ -476,7 +476,7 @@ Task<void> ZadEziApplicationController::WithinAccountBound(Task<void> task, doub
 }
 
 void ZadEziApplicationController::TransportIngress() {
-    // The pumps and the restriction capture run inside (LobbyPorts::PumpPlatformIngress, CheckPlayAccess).
+    // The pumps and the restriction capture run inside (ZadEziControllerLobby::PumpPlatformIngress, CheckPlayAccess).
     if (!_disposed) _lobby->Invitations.CaptureIngress();
 }
 

@@ -18,7 +18,7 @@ namespace Quorvane::Pellowick::App::Controller {
 
 using Foundation::Threading::Task;
 
-Task<void> ZadEziApplicationController::RoomFlow::ReturnFromPersonalGateAsync() {
+Task<void> ZadEziControllerRooms::ReturnFromPersonalGateAsync() {
     auto& controller = _controller;
     const auto alive = controller._alive;
     co_await controller._options.RuntimeBridge->GetEngine().Yield();
@@ -26,7 +26,7 @@ Task<void> ZadEziApplicationController::RoomFlow::ReturnFromPersonalGateAsync() 
     co_await LeaveSessionInternalAsync(true, ZadEziApplicationController::PersonalKeptText);
 }
 
-Task<void> ZadEziApplicationController::RoomFlow::SynchronizeAfterDepartureAsync(Task<void> previous) {
+Task<void> ZadEziControllerRooms::SynchronizeAfterDepartureAsync(Task<void> previous) {
     auto& controller = _controller;
     const auto alive = controller._alive;
     const auto account = controller._personal->Account();
@@ -56,7 +56,7 @@ Task<void> ZadEziApplicationController::RoomFlow::SynchronizeAfterDepartureAsync
     }
 }
 
-void ZadEziApplicationController::RoomFlow::PresentDepartureRecovery() {
+void ZadEziControllerRooms::PresentDepartureRecovery() {
     if (!CanPresent()) return;
     View().ShowTransition(ZadEziApplicationController::DepartureRecoveryText, false);
     const auto alive = _controller._alive;

@@ -13,20 +13,20 @@ namespace Quorvane::Pellowick::App::Controller {
 using Foundation::Threading::CompletedTask;
 using Foundation::Threading::Task;
 
-ZadEziApplicationController::LobbyPorts::LobbyPorts(ZadEziApplicationController& controller)
+ZadEziControllerLobby::ZadEziControllerLobby(ZadEziApplicationController& controller)
     : Invitations(*this, controller._options.RealTime),
       Browsing(*this, controller._options.RealTime),
       _controller(controller) {}
 
-bool ZadEziApplicationController::LobbyPorts::HasRuntime() const {
+bool ZadEziControllerLobby::HasRuntime() const {
     return _controller.RuntimeHandleExists() || _controller._options.RuntimeBridge->HasRuntime();
 }
 
-bool ZadEziApplicationController::LobbyPorts::IsLobbyWorkRunning() const {
+bool ZadEziControllerLobby::IsLobbyWorkRunning() const {
     return !_controller._startupTask.IsCompleted() || !_controller._leaveTask.IsCompleted();
 }
 
-void ZadEziApplicationController::LobbyPorts::NotifyInvite(const std::string& message) {
+void ZadEziControllerLobby::NotifyInvite(const std::string& message) {
     if (_controller._options.NotifyTip) {
         _controller._options.NotifyTip(message);
     } else {
@@ -34,7 +34,7 @@ void ZadEziApplicationController::LobbyPorts::NotifyInvite(const std::string& me
     }
 }
 
-void ZadEziApplicationController::LobbyPorts::PumpPlatformIngress() {
+void ZadEziControllerLobby::PumpPlatformIngress() {
     try {
         _controller.Platform()->Pump();
     } catch (const std::exception& failure) {
@@ -49,22 +49,22 @@ void ZadEziApplicationController::LobbyPorts::PumpPlatformIngress() {
     }
 }
 
-bool ZadEziApplicationController::LobbyPorts::PresentConfirmation(bool host, std::function<void(bool)> answer) {
+bool ZadEziControllerLobby::PresentConfirmation(bool host, std::function<void(bool)> answer) {
     const auto& present = _controller._options.PresentInviteConfirmation;
     if (!present || !_controller._options.UiRootReady || !_controller._options.UiRootReady()) return false;
     return present(host, std::move(answer));
 }
 
-void ZadEziApplicationController::LobbyPorts::CloseConfirmation() {
+void ZadEziControllerLobby::CloseConfirmation() {
     const auto& close = _controller._options.CloseInviteConfirmation;
     if (close && _controller._options.UiRootReady && _controller._options.UiRootReady()) close();
 }
 
-Task<void> ZadEziApplicationController::LobbyPorts::LeaveSessionAsync() {
+Task<void> ZadEziControllerLobby::LeaveSessionAsync() {
     return LeaveSessionInternalAsync(true);
 }
 
-void ZadEziApplicationController::LobbyPorts::EnterOnlineMode() {
+void ZadEziControllerLobby::EnterOnlineMode() {
     _controller.SessionMode = GameSessionMode::Multiplayer;
     if (!_controller.CanPresent()) return;
     _controller._lobbyView->SetPlatformCapabilities(_controller.SupportsLeaderboards(),
@@ -72,59 +72,59 @@ void ZadEziApplicationController::LobbyPorts::EnterOnlineMode() {
                                                     _controller.SupportsInvitations());
 }
 
-Task<void> ZadEziApplicationController::LobbyPorts::StartGuestLobbyAsync(const std::string& roomId) {
+Task<void> ZadEziControllerLobby::StartGuestLobbyAsync(const std::string& roomId) {
     const auto& start = _controller._operations.StartGuestLobby;
     auto task = start ? start(roomId) : CompletedTask();
     _controller.TrackLobbyOperation(task);
     return task;
 }
 
-bool ZadEziApplicationController::LobbyPorts::RefreshDirectory(bool nextPage, bool quickMatch, std::string& reason) {
+bool ZadEziControllerLobby::RefreshDirectory(bool nextPage, bool quickMatch, std::string& reason) {
     const auto& refresh = _controller._operations.RefreshDirectory;
     reason.clear();
     return refresh && refresh(nextPage, quickMatch, reason);
 }
 
-bool ZadEziApplicationController::LobbyPorts::JoinFromDirectory(const std::string& roomId, std::string& reason) {
+bool ZadEziControllerLobby::JoinFromDirectory(const std::string& roomId, std::string& reason) {
     const auto& join = _controller._operations.JoinFromDirectory;
     reason.clear();
     return join && join(roomId, reason);
 }
 
-bool ZadEziApplicationController::LobbyPorts::SupportsFriendsDirectory() const {
+bool ZadEziControllerLobby::SupportsFriendsDirectory() const {
     return _controller.Platform()->Capabilities().SupportsFriendsDirectory;
 }
 
-Networking::Platform::IOnlineFriendsDirectory* ZadEziApplicationController::LobbyPorts::FriendsDirectoryService()
+Networking::Platform::IOnlineFriendsDirectory* ZadEziControllerLobby::FriendsDirectoryService()
     const {
     return dynamic_cast<Networking::Platform::IOnlineFriendsDirectory*>(_controller.Platform().get());
 }
 
-std::string ZadEziApplicationController::LobbyPorts::AccountOpenId() const {
+std::string ZadEziControllerLobby::AccountOpenId() const {
     const auto& account = _controller.PreparedAccount().Account();
     return account ? account->OpenId() : std::string();
 }
 
-void ZadEziApplicationController::LobbyPorts::SetDirectoryAccount(
+void ZadEziControllerLobby::SetDirectoryAccount(
     const std::optional<Networking::ZadEzi::ZadEziAccountInfo>& account) {
     // The handle's friends rule reads it while it is the signed-in account.
     if (auto* handle = _controller._rooms->Handle()) handle->OnlineRuntime().DirectoryAccount = account;
 }
 
-void ZadEziApplicationController::LobbyPorts::SetFriendsDirectoryFlags(bool friends) {
+void ZadEziControllerLobby::SetFriendsDirectoryFlags(bool friends) {
     if (auto* handle = _controller._rooms->Handle()) handle->SetFriendsDirectory(friends);
     if (auto* module = _controller._rooms->Module()) module->FriendsDirectory = friends;
 }
 
-void ZadEziApplicationController::LobbyPorts::ClearRequestedFriendsRoom() {
+void ZadEziControllerLobby::ClearRequestedFriendsRoom() {
     _controller._rooms->ClearRequestedFriendsRoom();
 }
 
-void ZadEziApplicationController::LobbyPorts::SetDirectoryMode(bool friends) {
+void ZadEziControllerLobby::SetDirectoryMode(bool friends) {
     if (_controller.CanPresent()) _controller._lobbyView->SetDirectoryMode(friends);
 }
 
-void ZadEziApplicationController::LobbyPorts::ShowRoomBrowser(bool local) {
+void ZadEziControllerLobby::ShowRoomBrowser(bool local) {
     if (!_controller.CanPresent()) return;
     _controller._lobbyView->SetPlatformCapabilities(_controller.SupportsLeaderboards(),
                                                     _controller.Online().EmptyFriendsMessage(),
@@ -132,40 +132,40 @@ void ZadEziApplicationController::LobbyPorts::ShowRoomBrowser(bool local) {
     _controller._lobbyView->ShowRoomBrowser(local);
 }
 
-void ZadEziApplicationController::LobbyPorts::ShowLanding(const std::string& message) {
+void ZadEziControllerLobby::ShowLanding(const std::string& message) {
     if (_controller.CanPresent()) _controller._lobbyView->ShowLanding(message);
 }
 
-bool ZadEziApplicationController::LobbyPorts::IsRoomBrowserVisible() const {
+bool ZadEziControllerLobby::IsRoomBrowserVisible() const {
     return _controller.CanPresent() && _controller._lobbyView->IsRoomBrowserVisible();
 }
 
-bool ZadEziApplicationController::LobbyPorts::IsEditingHostAddress() const {
+bool ZadEziControllerLobby::IsEditingHostAddress() const {
     return _controller.CanPresent() && _controller._lobbyView->IsEditingHostAddress();
 }
 
-void ZadEziApplicationController::LobbyPorts::ShowTransientError(const std::string& message) {
+void ZadEziControllerLobby::ShowTransientError(const std::string& message) {
     if (_controller.CanPresent()) _controller._lobbyView->ShowTransientError(message);
 }
 
-void ZadEziApplicationController::LobbyPorts::SetDirectoryRefreshing(bool refreshing) {
+void ZadEziControllerLobby::SetDirectoryRefreshing(bool refreshing) {
     if (_controller.CanPresent()) _controller._lobbyView->SetDirectoryRefreshing(refreshing);
 }
 
-void ZadEziApplicationController::LobbyPorts::SetDirectoryRefreshError(const std::string& message) {
+void ZadEziControllerLobby::SetDirectoryRefreshError(const std::string& message) {
     if (_controller.CanPresent()) _controller._lobbyView->SetDirectoryRefreshError(message);
 }
 
-void ZadEziApplicationController::LobbyPorts::ClearViewDirectoryAccount() {
+void ZadEziControllerLobby::ClearViewDirectoryAccount() {
     if (_controller.CanPresent()) _controller._lobbyView->SetDirectoryAccount(std::nullopt);
 }
 
-Task<void> ZadEziApplicationController::LobbyPorts::StartBrowsingLobbyAsync() {
+Task<void> ZadEziControllerLobby::StartBrowsingLobbyAsync() {
     const auto& start = _controller._operations.StartBrowsingLobby;
     return start ? start() : CompletedTask();
 }
 
-Task<void> ZadEziApplicationController::LobbyPorts::LeaveSessionInternalAsync(bool showLanding) {
+Task<void> ZadEziControllerLobby::LeaveSessionInternalAsync(bool showLanding) {
     const auto alive = _controller._alive;
     // Without the landing page: the room's own departure (the player's leave always ends on the landing page,
     // which a directory restart would leave on screen over its new browsing room).

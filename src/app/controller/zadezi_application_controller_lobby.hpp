@@ -15,9 +15,9 @@
 
 namespace Quorvane::Pellowick::App::Controller {
 
-class ZadEziApplicationController::LobbyPorts final : public IZadEziInvitationHost, public IZadEziBrowsingHost {
+class ZadEziControllerLobby final : public IZadEziInvitationHost, public IZadEziBrowsingHost {
 public:
-    explicit LobbyPorts(ZadEziApplicationController& controller);
+    explicit ZadEziControllerLobby(ZadEziApplicationController& controller);
 
     // Both ports.
     bool IsDisposed() const override { return _controller.IsDisposed(); }

@@ -37,7 +37,7 @@ bool LostRoomSameAccount(const std::optional<Networking::ZadEzi::ZadEziAccountIn
 
 }  // namespace
 
-Task<void> ZadEziApplicationController::RoomFlow::ReturnFromLostSessionAsync() {
+Task<void> ZadEziControllerRooms::ReturnFromLostSessionAsync() {
     auto& controller = _controller;
     const auto alive = controller._alive;
     if (!_module) co_return;
@@ -93,7 +93,7 @@ Task<void> ZadEziApplicationController::RoomFlow::ReturnFromLostSessionAsync() {
     }
 }
 
-Task<bool> ZadEziApplicationController::RoomFlow::AskLostRoomAsync(const std::string& text,
+Task<bool> ZadEziControllerRooms::AskLostRoomAsync(const std::string& text,
                                                                    const Lobby::ZadEziLostRoomReturn& lost) {
     auto& controller = _controller;
     if (!CanPresent()) co_return false;
@@ -107,7 +107,7 @@ Task<bool> ZadEziApplicationController::RoomFlow::AskLostRoomAsync(const std::st
     co_return co_await answer.GetTask();
 }
 
-Task<bool> ZadEziApplicationController::RoomFlow::ConfirmLostRoomRecoveryAsync(
+Task<bool> ZadEziControllerRooms::ConfirmLostRoomRecoveryAsync(
     bool host, Lobby::ZadEziLostRoomReturn lost, std::optional<Networking::ZadEzi::ZadEziAccountInfo> account,
     std::string playerId, std::int32_t slot) {
     auto& controller = _controller;

@@ -16,12 +16,12 @@ using Networking::Multiplayer::NetworkSessionState;
 
 // ---- the room requests ----
 
-void ZadEziApplicationController::RoomFlow::CreateRoom() {
+void ZadEziControllerRooms::CreateRoom() {
     if (_controller._disposed || _controller._closing || _controller.IsTransitionInProgress()) return;
     _controller.TrackLobbyOperation(CreateRoomAsync());
 }
 
-Task<void> ZadEziApplicationController::RoomFlow::CreateRoomAsync() {
+Task<void> ZadEziControllerRooms::CreateRoomAsync() {
     auto& controller = _controller;
     const auto alive = controller._alive;
     // The store chosen on the store page becomes the room's first; the composition then names it.
@@ -55,7 +55,7 @@ Task<void> ZadEziApplicationController::RoomFlow::CreateRoomAsync() {
     co_await BeginLobbyAsync(ZadEziLobbyRole::Host, "", false, false);
 }
 
-void ZadEziApplicationController::RoomFlow::OpenMultiplayerStores() {
+void ZadEziControllerRooms::OpenMultiplayerStores() {
     auto& controller = _controller;
     if (!controller.AccountReady() || controller._disposed || controller._closing ||
         controller.IsTransitionInProgress()) {
@@ -64,7 +64,7 @@ void ZadEziApplicationController::RoomFlow::OpenMultiplayerStores() {
     controller.TrackLobbyOperation(OpenMultiplayerStoresAsync());
 }
 
-Task<void> ZadEziApplicationController::RoomFlow::OpenMultiplayerStoresAsync() {
+Task<void> ZadEziControllerRooms::OpenMultiplayerStoresAsync() {
     auto& controller = _controller;
     const auto alive = controller._alive;
     // The store page shows no room: the browsing room is left first.
@@ -74,7 +74,7 @@ Task<void> ZadEziApplicationController::RoomFlow::OpenMultiplayerStoresAsync() {
     if (const auto& show = controller._operations.ShowRoomStores) show();
 }
 
-void ZadEziApplicationController::RoomFlow::BackFromRoomStores() {
+void ZadEziControllerRooms::BackFromRoomStores() {
     auto& controller = _controller;
     _choosingStore = false;
     if (controller._disposed || controller._closing) return;
@@ -82,19 +82,19 @@ void ZadEziApplicationController::RoomFlow::BackFromRoomStores() {
     controller._lobby->Browsing.BrowseRooms();
 }
 
-void ZadEziApplicationController::RoomFlow::ToggleReady() {
+void ZadEziControllerRooms::ToggleReady() {
     if (!CanPresent() || !_module || _controller.IsTransitionInProgress()) return;
     std::string reason;
     if (!_module->TryToggleReady(reason)) Tip(reason);
 }
 
-void ZadEziApplicationController::RoomFlow::StartGameplay() {
+void ZadEziControllerRooms::StartGameplay() {
     if (!CanPresent() || !_module || _controller.IsTransitionInProgress()) return;
     std::string reason;
     if (!_module->TryStartGameplay(_controller._options.GameplaySceneId, reason)) Tip(reason);
 }
 
-void ZadEziApplicationController::RoomFlow::RetryLastOperation() {
+void ZadEziControllerRooms::RetryLastOperation() {
     if (!CanPresent() || !_module || _controller.IsTransitionInProgress()) return;
     ZadEziLobbyRole role = ZadEziLobbyRole::None;
     std::string roomId;
@@ -106,7 +106,7 @@ void ZadEziApplicationController::RoomFlow::RetryLastOperation() {
     if (!_module->Retry(reason)) Tip(reason);
 }
 
-Task<void> ZadEziApplicationController::RoomFlow::RestartLobbyAsync(Role role, std::string roomId) {
+Task<void> ZadEziControllerRooms::RestartLobbyAsync(Role role, std::string roomId) {
     const auto alive = _controller._alive;
     co_await LeaveSessionInternalAsync(false, "");
     if (!*alive || _controller._disposed || _controller._closing) co_return;
@@ -114,7 +114,7 @@ Task<void> ZadEziApplicationController::RoomFlow::RestartLobbyAsync(Role role, s
     co_await BeginLobbyAsync(role, roomId, browse, false);
 }
 
-void ZadEziApplicationController::RoomFlow::TickSinglePlayerStart() {
+void ZadEziControllerRooms::TickSinglePlayerStart() {
     auto& controller = _controller;
     if (controller._disposed || controller._closing || controller.IsTransitionInProgress() ||
         _entryCancelRequested || controller.IdentityMismatch() || !controller._leaveTask.IsCompleted() ||

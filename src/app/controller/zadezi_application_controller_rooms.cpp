@@ -28,7 +28,7 @@ bool RoomsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\
 
 }  // namespace
 
-ZadEziApplicationController::RoomFlow::RoomFlow(ZadEziApplicationController& controller)
+ZadEziControllerRooms::ZadEziControllerRooms(ZadEziApplicationController& controller)
     : _controller(controller), _roomName(controller._options.RoomName) {
     auto& operations = controller._operations;
     operations.CreateRoom = [this] { CreateRoom(); };
@@ -90,20 +90,20 @@ ZadEziApplicationController::RoomFlow::RoomFlow(ZadEziApplicationController& con
     };
 }
 
-const ZadEziLobbySnapshot* ZadEziApplicationController::RoomFlow::Snapshot() const {
+const ZadEziLobbySnapshot* ZadEziControllerRooms::Snapshot() const {
     return _module ? _module->Snapshot().get() : nullptr;
 }
 
-void ZadEziApplicationController::RoomFlow::Tip(const std::string& text) {
+void ZadEziControllerRooms::Tip(const std::string& text) {
     if (CanPresent()) View().ShowTransientError(text);
 }
 
-Task<void> ZadEziApplicationController::RoomFlow::NextFrameAsync() {
+Task<void> ZadEziControllerRooms::NextFrameAsync() {
     if (!CanPresent()) co_return;
     co_await _controller._options.RuntimeBridge->GetEngine().Yield();
 }
 
-bool ZadEziApplicationController::RoomFlow::IsCurrent(const App::Runtime::ZadEziRuntimeHandle* handle,
+bool ZadEziControllerRooms::IsCurrent(const App::Runtime::ZadEziRuntimeHandle* handle,
                                                       std::int32_t generation) const {
     return !_controller._disposed && !_controller._closing && _controller._runtimeGeneration == generation &&
            _handle.get() == handle;
@@ -111,7 +111,7 @@ bool ZadEziApplicationController::RoomFlow::IsCurrent(const App::Runtime::ZadEzi
 
 // ---- the lobby start ----
 
-Task<void> ZadEziApplicationController::RoomFlow::BeginLobbyAsync(Role role, std::string roomId, bool browse,
+Task<void> ZadEziControllerRooms::BeginLobbyAsync(Role role, std::string roomId, bool browse,
                                                                   bool selectStore) {
     auto& controller = _controller;
     if (!controller.AccountReady() || controller._disposed || controller._closing ||
@@ -169,7 +169,7 @@ Task<void> ZadEziApplicationController::RoomFlow::BeginLobbyAsync(Role role, std
     }
 }
 
-Task<void> ZadEziApplicationController::RoomFlow::BeginLobbyCoreAsync(Role role, std::string roomId, bool browse,
+Task<void> ZadEziControllerRooms::BeginLobbyCoreAsync(Role role, std::string roomId, bool browse,
                                                                       bool selectStore, std::string& stage) {
     auto& controller = _controller;
     const auto alive = controller._alive;
@@ -307,7 +307,7 @@ Task<void> ZadEziApplicationController::RoomFlow::BeginLobbyCoreAsync(Role role,
 
 // ---- the snapshots ----
 
-void ZadEziApplicationController::RoomFlow::HandleLobbyChanged(const ZadEziLobbySnapshot& snapshot) {
+void ZadEziControllerRooms::HandleLobbyChanged(const ZadEziLobbySnapshot& snapshot) {
     auto& controller = _controller;
     if (controller.IdentityMismatch()) return;
     const auto& prepared = controller.PreparedAccount();
@@ -333,7 +333,7 @@ void ZadEziApplicationController::RoomFlow::HandleLobbyChanged(const ZadEziLobby
     HandleSnapshotSteps(snapshot);
 }
 
-void ZadEziApplicationController::RoomFlow::HandleSnapshotSteps(const ZadEziLobbySnapshot& snapshot) {
+void ZadEziControllerRooms::HandleSnapshotSteps(const ZadEziLobbySnapshot& snapshot) {
     auto& controller = _controller;
     const auto flow = snapshot.FlowState();
     const auto router = snapshot.RouterState();
@@ -430,49 +430,49 @@ bool ZadEziApplicationController::GameplayLoadStarted() const { return _rooms->G
 
 // ---- what the invitations and the room browser read of the rooms ----
 
-const ZadEziLobbySnapshot* ZadEziApplicationController::LobbyPorts::LobbySnapshot() const {
+const ZadEziLobbySnapshot* ZadEziControllerLobby::LobbySnapshot() const {
     return _controller._rooms->Snapshot();
 }
 
-std::optional<ZadEziLobbyFlowState> ZadEziApplicationController::LobbyPorts::LobbyFlowState() const {
+std::optional<ZadEziLobbyFlowState> ZadEziControllerLobby::LobbyFlowState() const {
     const auto* snapshot = _controller._rooms->Snapshot();
     if (snapshot == nullptr) return std::nullopt;
     return snapshot->FlowState();
 }
 
-ZadEziLobbyIdentity ZadEziApplicationController::LobbyPorts::CurrentLobby() const {
+ZadEziLobbyIdentity ZadEziControllerLobby::CurrentLobby() const {
     return {_controller._rooms->Handle(), _controller.RuntimeGeneration()};
 }
 
-void ZadEziApplicationController::LobbyPorts::CancelQuickMatch() {
+void ZadEziControllerLobby::CancelQuickMatch() {
     if (auto* module = _controller._rooms->Module()) module->CancelQuickMatch();
 }
 
-bool ZadEziApplicationController::LobbyPorts::RestoreDirectoryCache() {
+bool ZadEziControllerLobby::RestoreDirectoryCache() {
     auto* module = _controller._rooms->Module();
     return module != nullptr && module->RestoreDirectoryCache();
 }
 
-void ZadEziApplicationController::LobbyPorts::MarkDirectoryReady() {
+void ZadEziControllerLobby::MarkDirectoryReady() {
     if (auto* module = _controller._rooms->Module()) module->DirectoryReady = true;
 }
 
-void ZadEziApplicationController::LobbyPorts::InvalidateFriendsDirectoryCache() {
+void ZadEziControllerLobby::InvalidateFriendsDirectoryCache() {
     if (auto* module = _controller._rooms->Module()) module->InvalidateFriendsDirectoryCache();
 }
 
-bool ZadEziApplicationController::LobbyPorts::IsChoosingStore() const { return _controller._rooms->ChoosingStore(); }
+bool ZadEziControllerLobby::IsChoosingStore() const { return _controller._rooms->ChoosingStore(); }
 
-void ZadEziApplicationController::LobbyPorts::ClearChoosingStore() { _controller._rooms->ClearChoosingStore(); }
+void ZadEziControllerLobby::ClearChoosingStore() { _controller._rooms->ClearChoosingStore(); }
 
-void ZadEziApplicationController::LobbyPorts::RenderDirectory() {
+void ZadEziControllerLobby::RenderDirectory() {
     const auto* module = _controller._rooms->Module();
     if (module != nullptr && _controller.CanPresent()) {
         _controller._lobbyView->RenderDirectory(module->Directory(), module->DirectoryHasMore());
     }
 }
 
-void ZadEziApplicationController::LobbyPorts::RenderLobbySnapshot() {
+void ZadEziControllerLobby::RenderLobbySnapshot() {
     const auto* snapshot = _controller._rooms->Snapshot();
     if (snapshot != nullptr && _controller.CanPresent()) _controller._lobbyView->RenderLobby(*snapshot);
 }

@@ -26,7 +26,7 @@
 
 namespace Quorvane::Pellowick::App::Controller {
 
-class ZadEziApplicationController::RoomFlow final {
+class ZadEziControllerRooms final {
 public:
     using Role = App::Runtime::ZadEziLobbyRole;
 
@@ -52,9 +52,9 @@ public:
     // Bounds the wait for a running scene load when the room is left.
     static constexpr double SceneLoadLeaveSeconds = 20.0;
 
-    explicit RoomFlow(ZadEziApplicationController& controller);
-    RoomFlow(const RoomFlow&) = delete;
-    RoomFlow& operator=(const RoomFlow&) = delete;
+    explicit ZadEziControllerRooms(ZadEziApplicationController& controller);
+    ZadEziControllerRooms(const ZadEziControllerRooms&) = delete;
+    ZadEziControllerRooms& operator=(const ZadEziControllerRooms&) = delete;
 
     // The lobby start: composes, installs and starts one room runtime and begins the lobby module's flow.
     Foundation::Threading::Task<void> BeginLobbyAsync(Role role, std::string roomId, bool browse, bool selectStore);

@@ -51,10 +51,12 @@ Task<bool> SceneWithinDepartureLimit(Engine::EngineInstance& engine, Task<void> 
 
 }  // namespace
 
-std::shared_ptr<Pellowick::Runtime::RuntimeLaunchOptions> ZadEziApplicationController::RoomFlow::CreateLaunchOptions(
+std::shared_ptr<Pellowick::Runtime::RuntimeLaunchOptions> ZadEziControllerRooms::CreateLaunchOptions(
     Role role) const {
     const auto* settings = _controller._options.RuntimeSettings;
-    if (settings == nullptr) throw Foundation::InvalidOperationError(MissingRuntimeSettingsMessage);
+    if (settings == nullptr) {
+        throw Foundation::InvalidOperationError(ZadEziApplicationController::MissingRuntimeSettingsMessage);
+    }
     auto options = std::make_shared<Pellowick::Runtime::RuntimeLaunchOptions>();
     const std::string instance = Crypto::NewRandomHexId128();
     if (role == ZadEziLobbyRole::Host) {
@@ -74,21 +76,21 @@ std::shared_ptr<Pellowick::Runtime::RuntimeLaunchOptions> ZadEziApplicationContr
     return options;
 }
 
-Networking::Platform::OnlineRuntimeProfile ZadEziApplicationController::RoomFlow::SessionProfile() const {
+Networking::Platform::OnlineRuntimeProfile ZadEziControllerRooms::SessionProfile() const {
     return _controller.IsLan() ? Networking::Lan::LanRoomFacade::Profile() : _controller.Platform()->Profile();
 }
 
 // ---- the transition overlay ----
 
-void ZadEziApplicationController::RoomFlow::ShowTransition(const std::string& text, bool cancellable) {
+void ZadEziControllerRooms::ShowTransition(const std::string& text, bool cancellable) {
     if (CanPresent()) View().ShowTransition(text, cancellable);
 }
 
-void ZadEziApplicationController::RoomFlow::CloseTransition(bool immediately) {
+void ZadEziControllerRooms::CloseTransition(bool immediately) {
     if (CanPresent()) View().CloseTransition(immediately);
 }
 
-void ZadEziApplicationController::RoomFlow::ShowEntryFailure(const ZadEziLobbySnapshot& snapshot) {
+void ZadEziControllerRooms::ShowEntryFailure(const ZadEziLobbySnapshot& snapshot) {
     const auto& error = snapshot.Error();
     const std::string message = error && !SceneBlank(error->Message()) ? error->Message() : EntryFailedMessage;
     const bool retryable = error && error->IsRetryable();
@@ -110,7 +112,7 @@ void ZadEziApplicationController::RoomFlow::ShowEntryFailure(const ZadEziLobbySn
 
 // ---- the gameplay scene ----
 
-Task<void> ZadEziApplicationController::RoomFlow::LoadGameplaySceneAsync(
+Task<void> ZadEziControllerRooms::LoadGameplaySceneAsync(
     std::string sceneId, std::shared_ptr<App::Runtime::ZadEziRuntimeHandle> handle, std::int32_t generation) {
     auto& controller = _controller;
     const auto alive = controller._alive;
@@ -211,7 +213,7 @@ Task<void> ZadEziApplicationController::RoomFlow::LoadGameplaySceneAsync(
     CloseTransition(false);
 }
 
-Task<void> ZadEziApplicationController::RoomFlow::UnloadSceneLoggedAsync(
+Task<void> ZadEziControllerRooms::UnloadSceneLoggedAsync(
     std::shared_ptr<IZadEziRoomComposition> composition, std::shared_ptr<bool> alive) {
     std::exception_ptr failure;
     try {
@@ -222,7 +224,7 @@ Task<void> ZadEziApplicationController::RoomFlow::UnloadSceneLoggedAsync(
     if (*alive && failure) _controller.Log("[ZadEziLobby] " + Foundation::ErrorMessage(failure));
 }
 
-Task<void> ZadEziApplicationController::RoomFlow::UnloadGameplayPresentationAsync() {
+Task<void> ZadEziControllerRooms::UnloadGameplayPresentationAsync() {
     const bool presented = std::exchange(_gameplayPresentationActive, false);
     const Engine::Scene scene = std::exchange(_gameplayScene, Engine::Scene());
     const auto composition = _controller._options.RoomComposition;
@@ -245,7 +247,7 @@ void ZadEziApplicationController::RaiseGameplaySceneUnloading(Engine::Scene scen
 
 // ---- the runtime's end ----
 
-Task<void> ZadEziApplicationController::RoomFlow::CleanupFailedRuntimeAsync() {
+Task<void> ZadEziControllerRooms::CleanupFailedRuntimeAsync() {
     auto& controller = _controller;
     if (controller._disposed) co_return;
     const auto alive = controller._alive;
@@ -266,7 +268,7 @@ Task<void> ZadEziApplicationController::RoomFlow::CleanupFailedRuntimeAsync() {
     ClearRuntimeReferences();
 }
 
-void ZadEziApplicationController::RoomFlow::ClearRuntimeReferences() {
+void ZadEziControllerRooms::ClearRuntimeReferences() {
     auto& controller = _controller;
     _recoveryOverlayActive = false;
     controller._personal->Answer(std::nullopt);
@@ -303,11 +305,11 @@ void ZadEziApplicationController::RoomFlow::ClearRuntimeReferences() {
     _sceneTransitionTask = CompletedTask();
 }
 
-void ZadEziApplicationController::RoomFlow::Dispose() { ClearRuntimeReferences(); }
+void ZadEziControllerRooms::Dispose() { ClearRuntimeReferences(); }
 
 // ---- leaving the room ----
 
-Task<void> ZadEziApplicationController::RoomFlow::LeaveSessionInternalAsync(bool showLanding, std::string message) {
+Task<void> ZadEziControllerRooms::LeaveSessionInternalAsync(bool showLanding, std::string message) {
     // A departure that could not finish left the room in no state to enter again: only the recovery screen.
     if (_departureRequiresRestart) {
         PresentDepartureRecovery();
@@ -318,7 +320,7 @@ Task<void> ZadEziApplicationController::RoomFlow::LeaveSessionInternalAsync(bool
     return _departureTask;
 }
 
-Task<void> ZadEziApplicationController::RoomFlow::DepartCoreAsync(bool showLanding, std::string message) {
+Task<void> ZadEziControllerRooms::DepartCoreAsync(bool showLanding, std::string message) {
     auto& controller = _controller;
     const auto alive = controller._alive;
     _departing = true;
@@ -444,7 +446,7 @@ Task<void> ZadEziApplicationController::RoomFlow::DepartCoreAsync(bool showLandi
     EndDeparture(true, started);
 }
 
-void ZadEziApplicationController::RoomFlow::EndDeparture(bool teardown, double startedSeconds) {
+void ZadEziControllerRooms::EndDeparture(bool teardown, double startedSeconds) {
     auto& controller = _controller;
     if (!teardown) {
         controller._personal->KeepBound(controller._runtimeGeneration);

@@ -165,7 +165,7 @@ void ZadEziControllerStores::RefuseChosenStore(std::exception_ptr failure) {
     view.SetBusy(false, "");
     view.ShowTransition(text, false);
     const auto alive = controller._alive;
-    view.ShowTransitionChoice(text, ZadEziApplicationController::RoomFlow::ReturnText, "",
+    view.ShowTransitionChoice(text, ZadEziControllerRooms::ReturnText, "",
                               [&controller, alive](bool) {
                                   if (!*alive || !controller.CanPresent()) return;
                                   controller._lobbyView->CloseTransition(false);
