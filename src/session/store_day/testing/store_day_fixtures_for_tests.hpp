@@ -3,8 +3,7 @@
 // Store-day session tests: the default tables with edits, the catalogs, the
 // packaged world, a store scene built in code (the two packaged shelves with
 // their lanes, the initial counter's layout and a customer presentation root
-// with spawn, entry and exit), a flat navigation mesh and the construction
-// layout that matches the packaged shelves.
+// with spawn, entry and exit).
 
 #include <functional>
 #include <memory>
@@ -22,7 +21,6 @@
 #include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/core/transform.hpp"
-#include "features/construction/shared/construction_records.hpp"
 #include "features/customers/shared/customer_balance_catalog.hpp"
 #include "features/inventory/session/inventory_world_manifest.hpp"
 #include "features/inventory/shared/catalogs_for_tests.hpp"
@@ -98,40 +96,7 @@ inline Features::Inventory::Shared::InventorySnapshotDto PackagedWorld() {
     return manifest->CreateSnapshot();
 }
 
-// One construction instance for each shelf of the world.
-inline Construction::Shared::ConstructionStoreSaveDto MatchingConstruction(
-    const Features::Inventory::Shared::InventorySnapshotDto& world) {
-    Construction::Shared::ConstructionStoreSaveDto construction;
-    std::int32_t x = 2;
-    for (const auto& shelf : world.Shelves) {
-        Construction::Shared::BuildableInstanceDto instance;
-        instance.InstanceId = shelf.ShelfEntityId;
-        instance.DefinitionId = shelf.StorageType == Features::Inventory::Shared::InventoryStorageType::Ambient
-                                    ? "buildable.shelf.ambient.basic"
-                                    : "buildable.shelf.refrigerated.basic";
-        instance.Pose = Construction::Shared::GridPoseDto("store.main", x, 2, 0);
-        instance.PaidCents = 0;
-        construction.Instances.push_back(std::move(instance));
-        x += 6;
-    }
-    return construction;
-}
-
 // ---- scene --------------------------------------------------------------------------------------------------------
-
-// Every point is navigable on the floor (y 0) and every path is the straight line; `Blocked` refuses all.
-class FlatNavigation final : public IShoppingNavigation {
-public:
-    bool SamplePosition(Engine::Vec3 point, float, Engine::Vec3& sampled) override {
-        sampled = {point.x, 0.0f, point.z};
-        return !Blocked;
-    }
-    bool CalculatePath(Engine::Vec3 from, Engine::Vec3 to, std::vector<Engine::Vec3>& corners) override {
-        corners = {from, to};
-        return !Blocked;
-    }
-    bool Blocked = false;
-};
 
 class TestCustomerPresentation final : public Engine::Component, public IShoppingCustomerPresentation {
 public:
