@@ -3,11 +3,12 @@
 // The application outside the store: the skeleton of the production controller. It is made with its
 // collaborators, shows and wires the lobby view, checks the scene configuration, starts the platform, answers the
 // settings and exit requests, and shuts down (orderly, awaiting its running lobby work) or is disposed (at once).
-// The account (sign-in, sign-out, the platform's play-time restriction) is the controller's own
-// (zadezi_application_controller_account.cpp); so are the invitations and the room browser it owns
-// (zadezi_application_controller_lobby.cpp), whose lobby-module side plugs into `Operations()`. The lobby's other
-// operations (store choice, rooms, the runtime, departure, coupons, leaderboards) plug into `Operations()`; a request without an operation is ignored, and a
-// missing hook of the account operations counts as "nothing to do". Main thread only.
+// It is the one entry point: each responsibility is a collaborator it owns, with its own state and header
+// (zadezi_application_controller_<part>.hpp): the account (sign-in, sign-out, the play-time restriction), the
+// personal progress and its gate, the store choice, the rooms (runtime, scene, departure), the lobby ports
+// (invitations, room browser), analytics, leaderboards, gift codes and home coupons; its public operations
+// delegate to them. The lobby's requests go through `Operations()`: a request without an operation is ignored,
+// and a missing hook of the account operations counts as "nothing to do". Main thread only.
 //
 // What the parts keep true beyond their own members:
 // - Departure: the game's PrepareToLeaveAsync (personal and checkpoint stages, its own limit), then the scene and
