@@ -93,8 +93,6 @@ std::unique_ptr<StoreRoom> MakeStore(std::shared_ptr<Runtime::Testing::WireTapTr
     return store;
 }
 
-using Bench::Percentile;
-
 // One frame of the room: the bench's clock and dispatcher, then the host's tick (measured by `measure`), then the
 // guests'.
 template <class Measure>
@@ -129,10 +127,9 @@ void StoreTick(benchmark::State& state) {
     const auto room = MakeStore();
     auto host = room->Host().Composition->Kernel();
     const auto guests = GuestKernels(*room);
-    std::vector<double> micros;
-    micros.reserve(4096);
-    std::vector<double> allocations;
-    allocations.reserve(4096);
+    Foundation::Diagnostics::Percentiles micros;
+    Foundation::Diagnostics::Percentiles allocations;
+    std::int64_t allocated = 0;
     std::size_t fewest = Customers;
     double customers = 0.0;
     Foundation::Threading::Dispatcher::Scope scope(room->Bench().Dispatcher());
@@ -149,32 +146,27 @@ void StoreTick(benchmark::State& state) {
             const auto start = std::chrono::steady_clock::now();
             TickHost(*host);
             const auto elapsed = std::chrono::steady_clock::now() - start;
-            allocations.push_back(static_cast<double>(HeapAllocations.load() - before));
-            micros.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
+            const std::int64_t tickAllocations = HeapAllocations.load() - before;
+            allocated += tickAllocations;
+            allocations.Add(static_cast<double>(tickAllocations));
+            micros.Add(std::chrono::duration<double, std::micro>(elapsed).count());
         });
         const std::size_t inside = room->Host().Store->CustomerEntityAuthority()->CaptureActiveCustomers().size();
         fewest = std::min(fewest, inside);
         customers += static_cast<double>(inside);
     }
-    double total = 0.0;
-    for (const double count : allocations) {
-        total += count;
-    }
-    state.counters["p50_us"] = Percentile(micros, 0.50);
-    state.counters["p99_us"] = Percentile(micros, 0.99);
-    state.counters["allocations_per_tick"] = total / static_cast<double>(std::max<std::size_t>(1, allocations.size()));
-    state.counters["allocations_p99"] = Percentile(allocations, 0.99);
+    const auto ticks = static_cast<double>(std::max<std::int64_t>(1, micros.Count()));
+    state.counters["p50_us"] = micros.Percentile(0.50);
+    state.counters["p99_us"] = micros.Percentile(0.99);
+    state.counters["allocations_per_tick"] = static_cast<double>(allocated) / ticks;
+    state.counters["allocations_p99"] = allocations.Percentile(0.99);
     state.counters["fewest_customers"] = static_cast<double>(fewest);
-    state.counters["mean_customers"] = customers / static_cast<double>(std::max<std::size_t>(1, micros.size()));
+    state.counters["mean_customers"] = customers / ticks;
 }
 BENCHMARK(StoreTick)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 // This thread's CPU time in microseconds: what the frame itself costs, whatever else the machine runs.
-double ThreadCpuMicros() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1.0e6 + static_cast<double>(now.tv_nsec) / 1.0e3;
-}
+using Foundation::Diagnostics::ThreadCpuMicroseconds;
 
 // The host's whole frame as the live host runs it: the kernel's tick, then its engine's step (the scene's
 // components: the street's cars and trucks, the customers' presentation, the counters, physics), with the street
@@ -187,13 +179,7 @@ void LiveStoreDay(benchmark::State& state) {
     auto host = room->Host().Composition->Kernel();
     auto& engine = *room->Host().Engine;
     const auto guests = GuestKernels(*room);
-    std::vector<double> cpu;
-    std::vector<double> wall;
-    std::vector<double> bareCpu;
-    std::vector<double> allocations;
-    for (auto* values : {&cpu, &wall, &bareCpu, &allocations}) {
-        values->reserve(4096);
-    }
+    Bench::LiveFrames frames;
     const std::size_t firstSent = tap->SentWireTexts().size();
     Foundation::Threading::Dispatcher::Scope scope(room->Bench().Dispatcher());
     // PWK_ALLOCATION_SITES=<count>: also prints the <count> call stacks that allocated most.
@@ -207,22 +193,22 @@ void LiveStoreDay(benchmark::State& state) {
             }
             const std::int64_t before = HeapAllocations.load();
             const auto start = std::chrono::steady_clock::now();
-            const double cpuStart = ThreadCpuMicros();
+            const double cpuStart = ThreadCpuMicroseconds();
             TickHost(*host);
-            const double cpuTicked = ThreadCpuMicros();
+            const double cpuTicked = ThreadCpuMicroseconds();
             StepHostEngine(engine);
-            const double cpuEnd = ThreadCpuMicros();
+            const double cpuEnd = ThreadCpuMicroseconds();
             const auto elapsed = std::chrono::steady_clock::now() - start;
-            allocations.push_back(static_cast<double>(HeapAllocations.load() - before));
+            const std::int64_t allocated = HeapAllocations.load() - before;
             recording.reset();
-            cpu.push_back(cpuEnd - cpuStart);
-            bareCpu.push_back(cpuTicked - cpuStart);
-            wall.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
+            frames.Frame.Add(cpuEnd - cpuStart, allocated);
+            frames.BareCpu.Add(cpuTicked - cpuStart);
+            frames.Wall.Add(std::chrono::duration<double, std::micro>(elapsed).count());
         });
     }
     if (sites) {
         sites->Report(stderr, static_cast<std::size_t>(std::max(1L, std::strtol(sitesWanted, nullptr, 10))),
-                      static_cast<double>(std::max<std::size_t>(1, allocations.size())));
+                      static_cast<double>(std::max<std::int64_t>(1, frames.Count())));
     }
     // Every packet's bytes once per receiver, shared among the three guests, over the measured seconds.
     const auto& sent = tap->SentWireTexts();
@@ -231,8 +217,8 @@ void LiveStoreDay(benchmark::State& state) {
         const double receivers = sent[i].Receivers.empty() ? 3.0 : static_cast<double>(sent[i].Receivers.size());
         bytes += static_cast<double>(sent[i].WireText.size()) * receivers / 3.0;
     }
-    const double seconds = static_cast<double>(cpu.size()) * StoreRoom::FrameSeconds;
-    Bench::ReportLiveFrame(state, cpu, wall, bareCpu, allocations, bytes / std::max(seconds, StoreRoom::FrameSeconds));
+    const double seconds = static_cast<double>(frames.Count()) * StoreRoom::FrameSeconds;
+    Bench::ReportLiveFrame(state, frames, bytes / std::max(seconds, StoreRoom::FrameSeconds));
     state.counters["customers"] =
         static_cast<double>(room->Host().Store->CustomerEntityAuthority()->CaptureActiveCustomers().size());
 }

@@ -259,13 +259,7 @@ struct LiveRoom {
     }
 };
 
-using Bench::Percentile;
-
-double ThreadCpuMicros() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1.0e6 + static_cast<double>(now.tv_nsec) / 1.0e3;
-}
+using Foundation::Diagnostics::ThreadCpuMicroseconds;
 
 // The host's kernel tick and engine step in frames of their own, so a profiler can collect them alone
 // (`valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*LiveRoomHost*'`).
@@ -330,13 +324,7 @@ void LiveStoreDayRoom(benchmark::State& state) {
         return;
     }
     auto& kernel = *host.Composition()->Kernel();
-    std::vector<double> cpu;
-    std::vector<double> wall;
-    std::vector<double> bareCpu;
-    std::vector<double> allocations;
-    for (auto* values : {&cpu, &wall, &bareCpu, &allocations}) {
-        values->reserve(4096);
-    }
+    Bench::LiveFrames frames;
     std::size_t fewest = Customers;
     const std::size_t firstSent = room.HostTap->SentWireTexts().size();
     const std::int64_t firstLogLines = room.Log->Lines.load();
@@ -351,24 +339,24 @@ void LiveStoreDayRoom(benchmark::State& state) {
             }
             const std::int64_t before = HeapAllocations.load();
             const auto start = std::chrono::steady_clock::now();
-            const double cpuStart = ThreadCpuMicros();
+            const double cpuStart = ThreadCpuMicroseconds();
             LiveRoomHostTick(kernel);
-            const double cpuTicked = ThreadCpuMicros();
+            const double cpuTicked = ThreadCpuMicroseconds();
             LiveRoomHostEngineStep(room.HostEngine);
-            const double cpuEnd = ThreadCpuMicros();
+            const double cpuEnd = ThreadCpuMicroseconds();
             const auto elapsed = std::chrono::steady_clock::now() - start;
-            allocations.push_back(static_cast<double>(HeapAllocations.load() - before));
+            const std::int64_t allocated = HeapAllocations.load() - before;
             recording.reset();
-            cpu.push_back(cpuEnd - cpuStart);
-            bareCpu.push_back(cpuTicked - cpuStart);
-            wall.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
+            frames.Frame.Add(cpuEnd - cpuStart, allocated);
+            frames.BareCpu.Add(cpuTicked - cpuStart);
+            frames.Wall.Add(std::chrono::duration<double, std::micro>(elapsed).count());
         });
         fewest = std::min(fewest, room.CustomersInside());
     }
     // Every packet's bytes once per receiver, shared among the three guests, over the measured seconds.
     const Networking::Protocol::JsonWireCodec codec;
     const auto& sent = room.HostTap->SentWireTexts();
-    const double seconds = std::max(static_cast<double>(cpu.size()) * FrameSeconds, FrameSeconds);
+    const double seconds = std::max(static_cast<double>(frames.Count()) * FrameSeconds, FrameSeconds);
     std::map<std::string, double> streams;
     std::map<std::uint16_t, Bench::CommitShare> commitEvents;
     double bytes = 0.0;
@@ -380,10 +368,10 @@ void LiveStoreDayRoom(benchmark::State& state) {
         AddStreams(codec, sent[i].WireText, perGuest, streams, &commitEvents);
         bytes += perGuest;
     }
-    Bench::ReportLiveFrame(state, cpu, wall, bareCpu, allocations, bytes);
+    Bench::ReportLiveFrame(state, frames, bytes);
     if (sites) {
         sites->Report(stderr, static_cast<std::size_t>(std::max(1L, std::strtol(sitesWanted, nullptr, 10))),
-                      static_cast<double>(std::max<std::size_t>(1, allocations.size())));
+                      static_cast<double>(std::max<std::int64_t>(1, frames.Count())));
     }
     state.counters["customers"] = static_cast<double>(room.CustomersInside());
     state.counters["fewest_customers"] = static_cast<double>(fewest);

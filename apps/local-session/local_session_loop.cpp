@@ -14,6 +14,7 @@ Engine::EngineOptions HeadlessEngineOptions() {
     options.LogSink = std::make_shared<Engine::StreamLogSink>(std::cerr);
     options.KeyValueStore = std::make_unique<Engine::MemoryKeyValueStore>();
     options.WorkerThreads = 1;
+    options.HasDisplay = false;
     return options;
 }
 
@@ -32,9 +33,10 @@ bool PumpUntilStarted(Engine::EngineInstance& engine, Foundation::Threading::Tas
     return false;
 }
 
-void RunUntilEnd(Engine::EngineInstance& engine, std::stop_source stop, double seconds) {
+void RunUntilEnd(Engine::EngineInstance& engine, std::stop_source stop, double seconds,
+                 Foundation::Diagnostics::FrameMeter* meter) {
     auto watcher = WatchForEnd(stop, seconds);
-    Engine::RunRealtime(engine, FrameRate, stop.get_token());
+    Engine::RunRealtime(engine, [] { return FrameRate; }, stop.get_token(), {}, meter);
 }
 
 void ShutDownAndReport(Engine::EngineInstance& engine, Runtime::GameRuntimeBehaviour& bridge,

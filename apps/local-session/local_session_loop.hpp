@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "core/foundation/diagnostics/frame_figures.hpp"
 #include "core/foundation/threading/task.hpp"
 #include "engine/core/engine_instance.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
@@ -52,7 +53,7 @@ inline std::jthread WatchForEnd(std::stop_source stop, double seconds) {
     });
 }
 
-// A headless engine's options: its log on stderr, settings in memory and one worker thread.
+// A headless engine's options: its log on stderr, settings in memory, one worker thread and no display.
 Engine::EngineOptions HeadlessEngineOptions();
 
 // Prints why `playerId` did not start; 1, the process's exit code then.
@@ -62,8 +63,10 @@ int StartFailed(const std::string& playerId, const std::string& reason);
 bool PumpUntilStarted(Engine::EngineInstance& engine, Foundation::Threading::Task<void>& start,
                       const std::string& playerId);
 
-// Runs the real-time loop until `stop` is requested, SIGINT or SIGTERM arrives or `seconds` (0: never) pass.
-void RunUntilEnd(Engine::EngineInstance& engine, std::stop_source stop, double seconds);
+// Runs the real-time loop until `stop` is requested, SIGINT or SIGTERM arrives or `seconds` (0: never) pass; a
+// `meter` measures each frame.
+void RunUntilEnd(Engine::EngineInstance& engine, std::stop_source stop, double seconds,
+                 Foundation::Diagnostics::FrameMeter* meter = nullptr);
 
 // Shuts the runtime down, runs `afterShutdown`, then prints the stop line and `finalLine`.
 void ShutDownAndReport(Engine::EngineInstance& engine, Runtime::GameRuntimeBehaviour& bridge,

@@ -28,6 +28,7 @@
 #include "local_session_process.hpp"
 #include "boss_phone_watch.hpp"
 #include "staff_at_work_watch.hpp"
+#include "store_frame_watch.hpp"
 #include "online/runtime/online_runtime_factory.hpp"
 #include "presentation/runtime_bridge/game_runtime_behaviour.hpp"
 #include "session/store_bots/store_bot_driver.hpp"
@@ -348,6 +349,7 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
     RoadAndSession road;
     StaffAtWorkWatch staff;
     BossPhoneWatch phone;
+    StoreFrameWatch frames;
     auto& bridge = Runtime::GameRuntimeBehaviour::EnsureInstance(engine);
     try {
         StoreRoomSettings settings;
@@ -461,6 +463,9 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         if (host) {
             phone.Watch(engine, *device, arguments.PlayerId);
         }
+        frames.Watch(engine, *device, arguments.PlayerId,
+                     host ? dynamic_cast<const Networking::Transport::IWireTransportDiagnostics*>(transport.get())
+                          : nullptr);
         std::printf("[Session] %s starting the store (%s%s, port %d, business day %d s)\n", arguments.PlayerId.c_str(),
                     lan ? "LAN " : "", host ? "host" : "guest", static_cast<int>(arguments.Port),
                     static_cast<int>(content.DaySeconds));
@@ -473,7 +478,8 @@ int RunStoreSessionProcess(const LocalSessionArguments& given) {
         return StartFailed(arguments.PlayerId, error.what());
     }
 
-    RunUntilEnd(engine, stop, arguments.Seconds);
+    RunUntilEnd(engine, stop, arguments.Seconds, &frames.Meter());
+    frames.Stop();
     if (arguments.Curbside) {
         ReportCurbside(arguments.PlayerId, *device);
     }

@@ -86,7 +86,8 @@ EngineInstance::EngineInstance(EngineOptions options)
       _tweens([this](std::exception_ptr error) { Report(std::move(error)); }),
       _scenes(*this),
       _workers(options.WorkerThreads),
-      _preloadedAssets(std::move(options.PreloadedAssets)) {
+      _preloadedAssets(std::move(options.PreloadedAssets)),
+      _hasDisplay(options.HasDisplay) {
     if (!_keyValues) {
         auto store = std::make_unique<FileKeyValueStore>(_folders.Persistent / "key-values.json");
         if (store->LoadStatus() == KeyValueLoadStatus::Corrupt ||
@@ -229,7 +230,9 @@ void EngineInstance::RunFrame(double unscaledDelta) {
     _frame.RunSubscribers(FrameSlot::DeferredDestroy);
     RunDeferredDestroys();
     _frame.RunSubscribers(FrameSlot::Render);
-    Guarded(nullptr, [this] { _ui.UpdateCanvases(); });
+    if (_hasDisplay) {
+        Guarded(nullptr, [this] { _ui.UpdateCanvases(); });
+    }
     Guarded(nullptr, [this] { _backend->Render(*this); });
     ReleaseDead();
     if (_application.IsQuitRequested()) {

@@ -73,6 +73,10 @@ struct EngineOptions {
     std::vector<std::string> QualityLevelNames;
     // Unset: the system's offset of local time from UTC.
     std::optional<std::int32_t> UtcOffsetMinutes;
+    // False: a program with no display (a headless host), which shows nothing and reads no layout: the frame
+    // updates no UI canvas (no will-render event, layout or mesh), and presenters may leave out what only a
+    // display shows (HasDisplay).
+    bool HasDisplay = true;
 };
 
 class EngineInstance {
@@ -125,6 +129,8 @@ public:
     // runs the start-up hooks. Raises InvalidOperationError when called twice.
     void Start(std::string_view firstScene);
     bool IsStarted() const noexcept { return _started; }
+    // EngineOptions::HasDisplay.
+    bool HasDisplay() const noexcept { return _hasDisplay; }
 
     // Runs one frame of `unscaledDeltaSeconds` (finite, 0 or more). Real time
     // advances even when no frame runs: while paused, while unfocused without
@@ -228,6 +234,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> _deadObjects;
     std::vector<std::unique_ptr<Component>> _deadComponents;
     bool _started = false;
+    bool _hasDisplay = true;
     bool _inFrame = false;
     bool _quitting = false;
     bool _quit = false;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/core/engine_instance.hpp"
+#include "core/foundation/diagnostics/frame_figures.hpp"
 #include "core/foundation/errors.hpp"
 
 namespace Quorvane::Pellowick::Engine {
@@ -18,7 +19,7 @@ void RunRealtime(EngineInstance& engine, double targetFrameRate, std::stop_token
 }
 
 void RunRealtime(EngineInstance& engine, const std::function<double()>& targetFrameRate, std::stop_token stop,
-                 RealtimeClock clock) {
+                 RealtimeClock clock, Foundation::Diagnostics::FrameMeter* meter) {
     if (!targetFrameRate) {
         throw Foundation::ArgumentNullError("targetFrameRate");
     }
@@ -29,7 +30,13 @@ void RunRealtime(EngineInstance& engine, const std::function<double()>& targetFr
     auto nextFrame = previous;
     while (!stop.stop_requested() && !(engine.IsStarted() && !engine.App().IsPlaying())) {
         const auto now = clock.Now();
+        if (meter != nullptr) {
+            meter->Begin();
+        }
         engine.Step(std::chrono::duration<double>(now - previous).count());
+        if (meter != nullptr) {
+            meter->End();
+        }
         previous = now;
         double rate = targetFrameRate();
         if (!std::isfinite(rate) || rate <= 0.0) rate = DefaultRealtimeFrameRate;

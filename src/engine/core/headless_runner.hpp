@@ -8,6 +8,10 @@
 #include <functional>
 #include <stop_token>
 
+namespace Quorvane::Pellowick::Foundation::Diagnostics {
+class FrameMeter;
+}
+
 namespace Quorvane::Pellowick::Engine {
 
 class EngineInstance;
@@ -32,8 +36,8 @@ void RunRealtime(EngineInstance& engine, double targetFrameRate, std::stop_token
 // As above, with the rate read from `targetFrameRate` after every frame, so a
 // change paces the very next frame; a rate that is not finite and positive runs
 // at DefaultRealtimeFrameRate, one below 1 at one frame a second. Raises ArgumentNullError naming "targetFrameRate"
-// when it is empty.
+// when it is empty. A `meter` measures each frame's step (its thread CPU time and heap allocations).
 void RunRealtime(EngineInstance& engine, const std::function<double()>& targetFrameRate, std::stop_token stop = {},
-                 RealtimeClock clock = {});
+                 RealtimeClock clock = {}, Foundation::Diagnostics::FrameMeter* meter = nullptr);
 
 }  // namespace Quorvane::Pellowick::Engine

@@ -222,9 +222,9 @@ void StoreBotDriver::OnTick(RuntimePhase, const Foundation::Lifecycle::RuntimeTi
     }
     ReportDay();
     {
-        const auto customers = CustomersIfChanged();
-        ReportCustomers(customers ? &*customers : nullptr);
-        ReportThieves(customers ? &*customers : nullptr);
+        const auto* customers = CustomersIfChanged();
+        ReportCustomers(customers);
+        ReportThieves(customers);
     }
     CountEmployeeStocking();
     ReportSpecialEvent();
@@ -288,19 +288,18 @@ void StoreBotDriver::StartGameplay(double now) {
     }
     auto& peers = _composition->Server()->Peers();
     // The host's own player: "host" over the localhost transport, the room's id for it over a room.
-    const std::string self = _composition->Router()->LocalPlayerId().empty()
-                                 ? std::string(StoreRoomHostPlayerId)
-                                 : _composition->Router()->LocalPlayerId();
-    for (const auto* peer : peers.Snapshot()) {
-        if (peer->PlayerId == self || !peers.IsReady(peer->PlayerId, peer->ClientInstanceId)) {
-            continue;
+    const std::string& local = _composition->Router()->LocalPlayerId();
+    const std::string_view self = local.empty() ? std::string_view(StoreRoomHostPlayerId) : std::string_view(local);
+    peers.ForEachPeer([&](const Server::Replication::AuthorityPeer& peer) {
+        if (peer.PlayerId == self || !peers.IsReady(peer.PlayerId, peer.ClientInstanceId)) {
+            return;
         }
-        const auto [seen, added] = _readyPeers.try_emplace(peer->PlayerId, peer->HandshakeId);
-        if (added || seen->second != peer->HandshakeId) {
-            seen->second = peer->HandshakeId;
-            Say("host: peer " + peer->PlayerId + " Ready");
+        const auto [seen, added] = _readyPeers.try_emplace(peer.PlayerId, peer.HandshakeId);
+        if (added || seen->second != peer.HandshakeId) {
+            seen->second = peer.HandshakeId;
+            Say("host: peer " + peer.PlayerId + " Ready");
         }
-    }
+    });
     auto& router = *_composition->Router();
     if (router.ClientGameplayStarted() && _playing && _options.GrantGuests) {
         GrantGuests();
@@ -427,7 +426,8 @@ bool StoreBotDriver::AuthorityHeardAgain() {
 }
 
 void StoreBotDriver::ReportDay() {
-    const auto day = _device.Store()->Replica()->Capture();
+    // Read in place every frame: saying a line changes no replica.
+    const auto& day = _device.Store()->Replica()->State();
     if (day.DayNumber != _reportedDay || static_cast<std::int32_t>(day.Phase) != _reportedPhase) {
         _reportedDay = day.DayNumber;
         _reportedPhase = static_cast<std::int32_t>(day.Phase);
@@ -484,34 +484,34 @@ void StoreBotDriver::ReportTraffic(StoreDayPhase phase) {
     }
 }
 
-std::optional<Features::Customers::Shared::CustomerEntitySnapshotDto> StoreBotDriver::CustomersIfChanged() {
+const Features::Customers::Client::CustomerEntityReplica* StoreBotDriver::CustomersIfChanged() {
     const auto& replica = _device.Store()->CustomerReplica();
     if (!replica) {
-        return std::nullopt;
+        return nullptr;
     }
     if (_lookedReplica.lock() == replica && replica->StateRevision() == _lookedRevision) {
-        return std::nullopt;
+        return nullptr;
     }
     _lookedReplica = replica;
     _lookedRevision = replica->StateRevision();
-    return replica->Capture();
+    return replica.get();
 }
 
-void StoreBotDriver::ReportCustomers(const Features::Customers::Shared::CustomerEntitySnapshotDto* customers) {
+void StoreBotDriver::ReportCustomers(const Features::Customers::Client::CustomerEntityReplica* customers) {
     // The host tells who comes in; the cashier's process tells who pays.
     if (_composition->IsHost() && customers != nullptr) {
-        const auto& capture = *customers;
-        for (const auto& customer : capture.ActiveCustomers) {
+        customers->VisitActive([this](const auto& customer) {
             if (_seenCustomers.insert(customer.EntityId).second) {
                 Say("host: customer " + customer.EntityId + " entered");
             }
-        }
+        });
         // Those who left are forgotten, so a host playing for weeks keeps only the store's current customers.
         // Every active customer is in the set by now: it holds others only when someone left.
-        if (_seenCustomers.size() > capture.ActiveCustomers.size()) {
-            std::erase_if(_seenCustomers, [&capture](const std::string& id) {
-                return std::none_of(capture.ActiveCustomers.begin(), capture.ActiveCustomers.end(),
-                                    [&id](const auto& customer) { return customer.EntityId == id; });
+        if (_seenCustomers.size() > static_cast<std::size_t>(customers->ActiveCount())) {
+            std::erase_if(_seenCustomers, [customers](const std::string& id) {
+                bool inside = false;
+                customers->VisitActive([&](const auto& customer) { inside = inside || customer.EntityId == id; });
+                return !inside;
             });
         }
     }
@@ -566,7 +566,7 @@ bool StoreBotDriver::StaffMovingStock() const {
 }
 
 void StoreBotDriver::Finish(double now) {
-    const auto day = _device.Store()->Replica()->Capture();
+    const auto& day = _device.Store()->Replica()->State();
     const bool nextDay = _targetDay >= 0 && day.DayNumber >= _targetDay && day.Phase == StoreDayPhase::Preparation;
     if (!nextDay) {
         _settledSince = -1.0;

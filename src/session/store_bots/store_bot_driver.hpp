@@ -203,19 +203,19 @@ private:
     void GrantGuests();
     void StartGameplay(double now);
     void ReportDay();
-    // The customer records when the replica's state moved since the last look (another revision or another
-    // replica), else nothing: a frame without a customer's state change copies no record.
-    std::optional<Features::Customers::Shared::CustomerEntitySnapshotDto> CustomersIfChanged();
+    // The customer replica when its state moved since the last look (another revision or another replica), read
+    // in place; else null: no frame copies a customer record.
+    const Features::Customers::Client::CustomerEntityReplica* CustomersIfChanged();
     // Host: "host: customer <entity> entered" for each new one among `customers` (null: none changed); every
     // device: the sales line when the paid count moved.
-    void ReportCustomers(const Features::Customers::Shared::CustomerEntitySnapshotDto* customers);
+    void ReportCustomers(const Features::Customers::Client::CustomerEntityReplica* customers);
     // Every device: "<id> thief <entity> came on day D for N units (<event>)" as a thief enters and "<id> thief
     // <entity> left on day D: unpaid-exit|caught|nothing-to-take|other stolen=N returned=N theft=yes|no lost=N
     // forced=N" (the day's lost units and forced exits as it left) once it is gone; the host also prints "host: day
     // D event arrivals: <event>#<plan index>@<ms>,...|-" whenever its day plan's event arrivals change
     // (store_bot_thieves.cpp).
     // `customers` is null when none changed since the last frame.
-    void ReportThieves(const Features::Customers::Shared::CustomerEntitySnapshotDto* customers);
+    void ReportThieves(const Features::Customers::Client::CustomerEntityReplica* customers);
     void ReportTraffic(Features::StoreDay::Shared::StoreDayPhase phase);
     // "<id> special event <event> (<run>) on day D" as one starts, "<id> special event <run> ended, tips T" as it ends.
     void ReportSpecialEvent();

@@ -16,7 +16,8 @@ using Features::SpecialEvents::Shared::SpecialEventWire;
 using Features::StoreDay::Shared::StoreDayPhase;
 
 void StoreBotDriver::ReportSpecialEvent() {
-    const auto event = _device.Store()->SpecialEvents().Replica()->Capture();
+    // Read in place every frame: saying a line changes no replica.
+    const auto& event = _device.Store()->SpecialEvents().Replica()->State();
     const bool running = event.Phase == SpecialEventPhase::Active;
     if (running && event.RunId != _eventRun) {
         _eventRun = event.RunId;

@@ -96,7 +96,8 @@ std::int32_t StoreBotDriver::BoxesOnBuiltRacks() const {
 }
 
 void StoreBotDriver::CountEmployeeStocking() {
-    for (const auto& box : _device.Inventory()->Replica()->Capture().Boxes) {
+    // Read in place every frame: nothing here changes the mirror.
+    for (const auto& box : _device.Inventory()->Replica()->State().Boxes) {
         const auto seen = _employeeBoxes.find(box.BoxEntityId);
         if (!box.HeldByEmployeeId.empty()) {
             if (seen == _employeeBoxes.end()) {

@@ -287,7 +287,8 @@ void StoreBotDriver::LeaveErrands() {
 }
 
 void StoreBotDriver::Vote(double now) {
-    const auto day = _device.Store()->Replica()->Capture();
+    // Read in place every frame; the vote below may change the replica, so its day is taken first.
+    const auto& day = _device.Store()->Replica()->State();
     if (day.Phase != StoreDayPhase::Completed) {
         _voted = false;
         return;
@@ -296,9 +297,10 @@ void StoreBotDriver::Vote(double now) {
         return;
     }
     _nextVoteAt = now + RetrySeconds;
+    const std::int32_t next = day.DayNumber + 1;
     if (_device.Store()->Client()->TryPrepareNextDay(Crypto::NewRandomHexId128())) {
         _voted = true;
-        Say(_options.PlayerId + " voter: votes for day " + std::to_string(day.DayNumber + 1));
+        Say(_options.PlayerId + " voter: votes for day " + std::to_string(next));
     }
 }
 

@@ -25,7 +25,7 @@ const char* OutcomeName(CustomerShoppingOutcome outcome) noexcept {
 
 }  // namespace
 
-void StoreBotDriver::ReportThieves(const Features::Customers::Shared::CustomerEntitySnapshotDto* customers) {
+void StoreBotDriver::ReportThieves(const Features::Customers::Client::CustomerEntityReplica* customers) {
     // The day is read from a copy of the whole store replica: only when a line names it.
     const auto day = [this] { return _device.Store()->Replica()->Capture().DayNumber; };
     if (_composition->IsHost()) {
@@ -48,21 +48,21 @@ void StoreBotDriver::ReportThieves(const Features::Customers::Shared::CustomerEn
     if (customers == nullptr) {
         return;  // no customer's state changed since the last frame
     }
-    const auto& capture = *customers;
-    for (const auto& customer : capture.ActiveCustomers) {
+    customers->VisitActive([&](const auto& customer) {
         if (customer.VisitKind != CustomerVisitKind::Thief) {
-            continue;
+            return;
         }
         const auto [seen, first] = _thieves.insert_or_assign(customer.EntityId, customer);
         if (first) {
             Say(_options.PlayerId + " thief " + customer.EntityId + " came on day " + std::to_string(day()) + " for " +
                 std::to_string(customer.TheftTargetUnits) + " units (" + customer.RandomEventId + ")");
         }
-    }
+    });
     for (auto it = _thieves.begin(); it != _thieves.end();) {
         const auto& id = it->first;
-        if (std::any_of(capture.ActiveCustomers.begin(), capture.ActiveCustomers.end(),
-                        [&id](const auto& customer) { return customer.EntityId == id; })) {
+        bool inside = false;
+        customers->VisitActive([&](const auto& customer) { inside = inside || customer.EntityId == id; });
+        if (inside) {
             ++it;
             continue;
         }

@@ -38,6 +38,8 @@ public:
     Replication::UndoAction ApplyTip(std::string_view payload);
 
     Shared::SpecialEventState Capture() const { return _state.Copy(); }
+    // The state read in place, valid until the replica next changes (a caller each frame).
+    const Shared::SpecialEventState& State() const noexcept { return _state; }
     std::vector<Shared::SpecialTipFeedback> DrainTips();
     void ClearTips() { _tips.clear(); }
 

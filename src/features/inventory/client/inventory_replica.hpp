@@ -52,6 +52,8 @@ public:
     std::unique_ptr<Pellowick::Client::Replication::IClientSnapshotStage> Stage(std::string_view payload) override;
 
     Shared::InventorySnapshotDto Capture() const { return _state; }
+    // The mirror read in place, valid until it next changes (a caller each frame).
+    const Shared::InventorySnapshotDto& State() const noexcept { return _state; }
     bool TryGetBox(std::string_view boxEntityId, Shared::ProductBoxStateDto& box) const;
     bool TryGetLane(std::string_view shelfEntityId, std::string_view laneId, Shared::ShelfLaneStateDto& lane) const;
     bool TryGetWorldCarryable(std::string_view entityId, Shared::NetworkCarryableStateDto& carryable) const;

@@ -38,6 +38,8 @@ public:
 
     // A copy of the current state; readers never get the live one.
     Shared::StoreDaySnapshotDto Capture() const { return _state; }
+    // The current state read in place, valid until the replica next changes (a caller each frame).
+    const Shared::StoreDaySnapshotDto& State() const noexcept { return _state; }
     std::uint32_t StateRevision() const noexcept { return _state.StateRevision; }
     Shared::StoreDayPhase Phase() const noexcept { return _state.Phase; }
     bool AdmissionsPaused() const noexcept { return _state.AdmissionsPaused; }

@@ -93,7 +93,13 @@ void StreetPopulationSceneRoot::Bind(std::shared_ptr<IStreetCharacterCatalog> ca
 
 void StreetPopulationSceneRoot::LookForCameras() {
     _ticksSinceCameraLook = 0;
-    _anyCamera = _root.GetEngine().FindFirstComponent<Engine::Camera>() != nullptr;
+    _cameras.clear();
+    if (_root.GetEngine().FindFirstComponent<Engine::Camera>() != nullptr) {
+        for (auto* camera : _root.GetEngine().FindComponents<Engine::Camera>()) {
+            _cameras.emplace_back(camera);
+        }
+    }
+    _anyCamera = !_cameras.empty();
 }
 
 void StreetPopulationSceneRoot::Unbind() {
@@ -352,8 +358,7 @@ bool StreetPopulationSceneRoot::IsConcealed(const Shared::StreetPoint& point) co
         return false;
     }
     auto& engine = _root.GetEngine();
-    const auto cameras = engine.FindComponents<Engine::Camera>();
-    if (cameras.empty()) {
+    if (std::none_of(_cameras.begin(), _cameras.end(), [](const auto& camera) { return camera.Get() != nullptr; })) {
         return false;
     }
     const auto& screen = engine.Screen();
@@ -380,8 +385,9 @@ bool StreetPopulationSceneRoot::IsConcealed(const Shared::StreetPoint& point) co
                            [](const auto& material) { return material && material->RenderQueue() < 2500; });
     };
     const Vec3 base = ToVec(point);
-    for (const auto* camera : cameras) {
-        if (!camera->IsActiveAndEnabled() || camera->Kind() != Engine::CameraKind::Game ||
+    for (const auto& look : _cameras) {
+        const auto* camera = look.Get();
+        if (camera == nullptr || !camera->IsActiveAndEnabled() || camera->Kind() != Engine::CameraKind::Game ||
             (camera->CullingMask() & 1u) == 0) {
             continue;
         }

@@ -27,6 +27,7 @@
 #include "engine/core/scene_object.hpp"
 #include "core/foundation/event.hpp"
 #include "core/foundation/text.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/render/renderer.hpp"
 #include "features/customers/motion/client/customer_ghost_appearance.hpp"
 #include "features/customers/motion/client/customer_pumpkin_head.hpp"
@@ -138,7 +139,8 @@ public:
     // renderer. False without any camera; true when no camera takes part.
     bool IsConcealed(const Shared::StreetPoint& point) const;
     // Whether the engine holds any camera, looked up when made and bound, then once every CameraLookTicks ticks (a look
-    // walks every scene): a device without cameras, a headless host, pays for it twice a second, not per walker.
+    // walks every scene): a device without cameras, a headless host, pays for it twice a second, not per walker;
+    // IsConcealed asks the cameras that look found.
     bool AnyCamera() const noexcept { return _anyCamera; }
     // Looks for cameras now: for a composition that has just added or removed the first or last one.
     void LookForCameras();
@@ -192,6 +194,7 @@ private:
     WalkerMap _walkers;
     std::vector<std::string> _tickIds;  // Tick's copy of the walkers' ids; only its first entries are this frame's
     bool _anyCamera = false;
+    std::vector<Engine::ObjectRef<Engine::Camera>> _cameras;  // what the last look found
     int _ticksSinceCameraLook = 0;
     std::shared_ptr<IStreetCharacterCatalog> _catalog;
     std::shared_ptr<StreetPopulationReplica> _replica;

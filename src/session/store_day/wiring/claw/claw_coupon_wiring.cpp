@@ -213,7 +213,7 @@ void ClawCouponWiring::TickCouponHints(double now, Engine::IKeyValueStore& value
     auto* root = _uiRoot.Get();
     const auto* rules = _session.Services().CouponRules;
     if (rules == nullptr || _session.Services().CouponsBusy() || root == nullptr || root->IsGameplayInputBlocked() ||
-        root->HasExclusiveVisibility() || TrialPhoneBusy() || LocalCashierModeActive() || now < _nextHint) {
+        root->HasExclusiveVisibility() || TrialPhoneBusy() || now < _nextHint) {
         return;
     }
     const auto profile = _session.Services().LocalCouponProfile();
@@ -226,7 +226,8 @@ void ClawCouponWiring::TickCouponHints(double now, Engine::IKeyValueStore& value
         _hintFlags = values.GetInt(_hintKey, 0);
     }
     const auto facts = _session.Services().CouponDayNow();
-    if (!facts.DayOpen) {
+    // The scene's counters are walked last, when nothing cheaper holds the hint back.
+    if (!facts.DayOpen || LocalCashierModeActive()) {
         return;
     }
     if (TryOfferTrialPrompt(*root)) {

@@ -91,7 +91,8 @@ void GiftsWiring::TickGifts() {
     Settings::SettingsPanelView* panel = nullptr;
     if (FindPanel) {
         panel = FindPanel();
-    } else if (auto* scene = _session.Scene()) {
+    } else if (auto* scene = _session.Scene(); scene != nullptr && scene->EngineInstance().HasDisplay()) {
+        // A program with no display shows no settings panel: its scene is not walked for one.
         panel = scene->GameplayScene().FindLastComponent<Settings::SettingsPanelView>();
     }
     if (panel != _view.Get()) {
