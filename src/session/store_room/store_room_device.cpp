@@ -317,7 +317,7 @@ void StoreRoomDevice::BindScene(Engine::EngineInstance& engine, Engine::Scene sc
         // The lamp blinks while a call rings (waiting, not yet picked up).
         _phoneLamp = motion.Scene->BossPhone.LampView;
         _phoneLamp->SetRinging([replica = store->BossPhone().Replica()] {
-            const auto state = replica->Capture();
+            const auto& state = replica->State();  // read in place every frame
             return !state.Pending.empty() || (state.Active && !state.Active->Started);
         });
     }

@@ -94,7 +94,8 @@ void StreetPopulationSceneRoot::Bind(std::shared_ptr<IStreetCharacterCatalog> ca
 void StreetPopulationSceneRoot::LookForCameras() {
     _ticksSinceCameraLook = 0;
     _cameras.clear();
-    if (_root.GetEngine().FindFirstComponent<Engine::Camera>() != nullptr) {
+    // A program with no display shows nobody a figure, whatever cameras its scene holds: it walks no scene for them.
+    if (_root.GetEngine().HasDisplay()) {
         for (auto* camera : _root.GetEngine().FindComponents<Engine::Camera>()) {
             _cameras.emplace_back(camera);
         }

@@ -139,8 +139,8 @@ public:
     // renderer. False without any camera; true when no camera takes part.
     bool IsConcealed(const Shared::StreetPoint& point) const;
     // Whether the engine holds any camera, looked up when made and bound, then once every CameraLookTicks ticks (a look
-    // walks every scene): a device without cameras, a headless host, pays for it twice a second, not per walker;
-    // IsConcealed asks the cameras that look found.
+    // walks every scene): a device without cameras pays for it twice a second, not per walker; IsConcealed asks the
+    // cameras that look found. A program with no display (EngineInstance::HasDisplay) holds none and never looks.
     bool AnyCamera() const noexcept { return _anyCamera; }
     // Looks for cameras now: for a composition that has just added or removed the first or last one.
     void LookForCameras();

@@ -212,9 +212,10 @@ void DeliveryStackViews::Present(const Engine::Transform* eye, IDeliveryDetailed
         _showedDetail[c] = false;
         Batch batch;
         // A promote or demote may change the stack; walk a copy of the column.
-        const std::vector<Slot*> slots = column;
-        for (Slot* slot : slots) {
-            const std::string id = slot->Box.BoxEntityId;
+        _walkedColumn.assign(column.begin(), column.end());
+        for (Slot* slot : _walkedColumn) {
+            _walkedId.assign(slot->Box.BoxEntityId);
+            const std::string& id = _walkedId;
             const bool shownInFull = detailed.IsShownInFull(id);
             bool isDetailed = detailEverything;
             if (!isDetailed && eye != nullptr) {

@@ -115,6 +115,10 @@ private:
     std::array<std::vector<Slot*>, Columns> _columns;
     std::array<bool, Columns> _showedDetail{};
     std::array<double, Columns> _animatingUntil{};
+    // Present's copy of the column it walks and of the box id it looks at, kept between frames so that a steady
+    // stack allocates nothing.
+    std::vector<Slot*> _walkedColumn;
+    std::string _walkedId;
     std::vector<Engine::Vec3> _vertices;
     std::vector<Engine::Vec2> _uvs;
     std::vector<std::uint32_t> _triangles;

@@ -138,7 +138,10 @@ void ClawCouponWiring::TickPresentation(double unscaledDeltaSeconds) {
         TickTrialPromptDelay(unscaledDeltaSeconds);
     }
     _hintClock -= unscaledDeltaSeconds;
-    if (_hintClock > 0.0 || _values == nullptr) {
+    // The hints are shown to a player at a display; a program with no display offers none (nor walks its scene's
+    // counters for them).
+    const auto* scene = _session.Scene();
+    if (_hintClock > 0.0 || _values == nullptr || (scene != nullptr && !scene->EngineInstance().HasDisplay())) {
         return;
     }
     _hintClock = HintTickSeconds;

@@ -137,7 +137,7 @@ ClawPlayPorts ClawWiring::Ports() {
     ports.Warn = [this](std::string_view text) { Warn(text); };
     ports.ClosedNotice = [this] {
         const auto* replica = _session.Replica().get();
-        const std::int32_t day = std::max(1, replica != nullptr ? replica->Capture().DayNumber : 1);
+        const std::int32_t day = std::max(1, replica != nullptr ? replica->State().DayNumber : 1);
         const std::int32_t unlockDay = _session.StoreBalance().Claw.UnlockDay;
         return ClawOpen(day) ? std::string() : Features::Tutorial::Client::ClawOpeningNotice(day, unlockDay);
     };
