@@ -21,10 +21,12 @@
 #include "session/store_scene/store_scene_checkouts.hpp"
 #include "session/store_bots/store_bot_driver.hpp"
 #include "session/store_bots/store_bot_lines.hpp"
+#include "session/store_day/wiring/employees/employees_wiring.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreBots {
 namespace {
 
+using namespace DriverLines;
 using Construction::Shared::GridPoseDto;
 using Features::Employees::Shared::EmployeeActivity;
 using Features::Employees::Shared::EmployeeRole;

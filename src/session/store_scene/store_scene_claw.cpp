@@ -14,6 +14,7 @@
 #include "engine/render/box_parts.hpp"
 #include "engine/render/material.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_build.hpp"
 #include "features/interaction/carry/player_carry_slot.hpp"
