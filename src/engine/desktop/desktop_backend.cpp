@@ -76,13 +76,17 @@ DesktopBackend::~DesktopBackend() {
     _ui.reset();
     _renderer.reset();
     _pipeline.reset();
+    // The context is released first (the software renderer can fault deleting the current context) and deleted
+    // after its window: deleted while the window it swapped frames into remained, it now and then corrupted the
+    // heap.
     if (_gl != nullptr) {
-        // Released before deletion: the software renderer can fault deleting the current context.
         SDL_GL_MakeCurrent(_window, nullptr);
-        SDL_GL_DeleteContext(_gl);
     }
     if (_window != nullptr) {
         SDL_DestroyWindow(_window);
+    }
+    if (_gl != nullptr) {
+        SDL_GL_DeleteContext(_gl);
     }
     if (_sdlVideo) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
