@@ -219,17 +219,18 @@ TutorialHintInputs TutorialWiring::CaptureHintInputs() const {
 
 void TutorialWiring::TickPresentation(double) {
     const auto in = CaptureHintInputs();
-    _hint = std::string(TutorialHintText(in));
+    _hint.assign(TutorialHintText(in));  // into the text kept from the last frame: nothing allocated a frame
     _bossCall = in.BossCallDue;
     _board = in.BoardAgreementDue;
     const auto& day = _session.Replica();
-    const auto snapshot = day ? std::optional(day->Capture()) : std::nullopt;
+    // The day read in place every frame.
+    const auto* snapshot = day ? &day->State() : nullptr;
     // The guidance lines of the tutorial's steps each point at something; the finished tutorial points at nothing.
     const bool complete = in.TutorialReady && _replica->Step() == TutorialStep::Complete;
-    _doorPanel = snapshot && TutorialOpeningReminder(
-                                 in.ClientReady, snapshot->DayNumber,
-                                 snapshot->Phase == Features::StoreDay::Shared::StoreDayPhase::Preparation,
-                                 !(complete && !in.BossCallDue && !in.BoardAgreementDue));
+    _doorPanel = snapshot != nullptr &&
+                 TutorialOpeningReminder(in.ClientReady, snapshot->DayNumber,
+                                         snapshot->Phase == Features::StoreDay::Shared::StoreDayPhase::Preparation,
+                                         !(complete && !in.BossCallDue && !in.BoardAgreementDue));
     if (_doorPanel && complete) {
         _hint.clear();
     }
