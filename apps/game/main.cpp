@@ -34,7 +34,7 @@
 // profile's folder (key-values.json) for the next run; Escape backs out of it to play. A joining window the host refuses (other content, such as another
 // --pwk-day-seconds=) stops trying and says why on the screen and in the terminal. The store
 // runs on with the window in the background; closing it, SIGTERM or SIGINT end the game
-// cleanly: the store leaves first (game_departure.hpp; a failed save asks 重试 or 留在房间, and staying keeps
+// cleanly (said with the frames a second of its last frames before, their median's): the store leaves first (game_departure.hpp; a failed save asks 重试 or 留在房间, and staying keeps
 // the store running), and a second close quits at once. Without a display it says so and points to the headless session. --pwk-input-pilot= plays the window
 // by synthetic keys and mouse on the window's own event queue, for the tests (see game_input_pilot.hpp).
 // Start-up modes: a plain pellowick-game opens the lobby (over the user's one platform stand-in on 127.0.0.1, found
@@ -55,6 +55,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -102,6 +104,41 @@ using namespace Quorvane::Pellowick::Engine;
 volatile std::sig_atomic_t QuitSignal = 0;
 
 void OnQuitSignal(int) { QuitSignal = QuitSignal + 1; }
+
+// The window's frame rate over its last frames (up to Frames of them), from each frame's real time: the rate of
+// its median frame, so that a few long frames (a scene loading) do not hide the rate it plays at.
+class RecentFrameRate {
+public:
+    static constexpr std::size_t Frames = 300;
+
+    void Add(double seconds) noexcept {
+        _times[_count % Frames] = seconds;
+        ++_count;
+    }
+    // The seconds from the oldest kept frame to the newest; 0 before two frames.
+    double Span() const noexcept {
+        return _count < 2 ? 0.0 : _times[(_count - 1) % Frames] - _times[(_count - Kept()) % Frames];
+    }
+    // Frames a second at the median time between two kept frames; 0 before two frames.
+    double FramesASecond() noexcept {
+        const std::size_t kept = Kept();
+        if (kept < 2) return 0.0;
+        std::size_t intervals = 0;
+        for (std::size_t frame = _count - kept + 1; frame < _count; ++frame) {
+            _intervals[intervals++] = _times[frame % Frames] - _times[(frame - 1) % Frames];
+        }
+        const auto middle = _intervals.begin() + static_cast<std::ptrdiff_t>(intervals / 2);
+        std::nth_element(_intervals.begin(), middle, _intervals.begin() + static_cast<std::ptrdiff_t>(intervals));
+        return *middle > 0.0 ? 1.0 / *middle : 0.0;
+    }
+
+private:
+    std::size_t Kept() const noexcept { return std::min(_count, Frames); }
+
+    std::array<double, Frames> _times{};
+    std::array<double, Frames> _intervals{};
+    std::size_t _count = 0;
+};
 
 // Installed before SDL starts, which then leaves these signals to us.
 void HandleQuitSignals() {
@@ -173,6 +210,7 @@ int main(int argc, char** argv) {
 
     HandleQuitSignals();
     Desktop::DesktopOptions desktop;
+    desktop.VSync = false;  // the frame-rate setting paces the frames
     desktop.Fonts.Texts = Apps::Game::GameFontTexts();
     const auto phrases = Features::Customers::Client::CustomerBubblePhrases::FontTexts();
     desktop.Fonts.Texts.insert(desktop.Fonts.Texts.end(), phrases.begin(), phrases.end());
@@ -211,11 +249,17 @@ int main(int argc, char** argv) {
     // The store is a room: it simulates, serves its guests and reads its window's events with the window in the
     // background too.
     engine.App().SetRunInBackground(true);
-    auto quitSignal = engine.Frame().Subscribe(FrameSlot::Input, [&engine, handled = std::sig_atomic_t(0)]() mutable {
+    RecentFrameRate frameRate;
+    auto quitSignal = engine.Frame().Subscribe(FrameSlot::Input, [&engine, &frameRate,
+                                                                  handled = std::sig_atomic_t(0)]() mutable {
+        frameRate.Add(engine.Time().RealtimeSinceStartup());
         // As the window's close button: the store leaves in order first; asked again, the game quits at once.
         if (const std::sig_atomic_t signals = QuitSignal; signals != handled) {
             handled = signals;
             std::printf("pellowick-game: asked to stop\n");
+            // The rate the player saw up to here, before the store leaves.
+            std::printf("pellowick-game: %.1f frames a second (the median frame) over the last %.1f s\n",
+                        frameRate.FramesASecond(), frameRate.Span());
             std::fflush(stdout);
             engine.App().RequestClose();
         }

@@ -453,6 +453,8 @@ void GameLobby::RoomPilotStep() {
                     RoomPilotSay("pressed 退出 in the room page");
                     pilot.Stage = RoomPilotDone;
                 }
+            } else if (!RoomShotStep(pilot, false)) {
+                break;  // the room's lobby page is kept before the guest is ready, so the store cannot come first
             } else if (RoomPilotPress(parts.StartButton)) {
                 next("pressed ready");
             }

@@ -77,8 +77,9 @@ struct GameLobbyRoomPilot {
     std::shared_ptr<GameInputPilot> DayPlayer;
     std::stop_source DayDone;
     // PELLOWICK_ROOM_PILOT_SHOTS=DIR: the window's frame is kept in the room's lobby page before the store starts
-    // (DIR/room-lobby.png) and once the store is on screen (DIR/room-store.png), and what of the lobby's frame the
-    // store's still shows is said (game_lobby_room_shots.cpp). `ShotStep`: 0 the lobby's frame wanted, 1 asked,
+    // (DIR/room-lobby.png: a guest keeps it before it gets ready, a host before it starts) and once the store is on
+    // screen (DIR/room-store.png), and what of the lobby's frame the store's still shows is said
+    // (game_lobby_room_shots.cpp). `ShotStep`: 0 the lobby's frame wanted, 1 asked,
     // 2 kept, 3 the store's asked, 4 said; `ShotAsked`: the rendered frames when a frame was asked for.
     std::filesystem::path Shots;
     std::int32_t ShotStep = 0;

@@ -16,6 +16,8 @@ namespace {
 
 // A launcher press the panel did not answer (the store still coming up) is tried again after this many frames.
 constexpr long long RetryFrames = 120;
+// Measuring starts this long after the settings were set, once their first frames are past.
+constexpr double MeasureSettleSeconds = 0.5;
 
 std::optional<double> Number(std::string_view text) {
     const std::string copy(text);
@@ -98,12 +100,14 @@ std::optional<GameSettingsPilotPlan> GameSettingsPilotPlan::Parse(std::string_vi
                 static_cast<float>(*number);
         } else if (key == "after" && number && *number >= 0.0 && *number <= 1e6) {
             plan.AfterFrames = static_cast<long long>(*number);
+        } else if (key == "measure" && number && *number >= 0.5 && *number <= 30.0) {
+            plan.MeasureSeconds = *number;
         } else if (key == "where" && value == "lobby") {
             plan.Lobby = true;
         } else {
             error = "the settings pilot does not know \"" + std::string(pair) +
                     "\" (fov=55..90, frame-rate=30|60|90, master=|music=|sfx=0..1, after=FRAMES, "
-                    "where=lobby, then=close|terminate|interrupt|home|leave)";
+                    "measure=0.5..30, where=lobby, then=close|terminate|interrupt|home|leave)";
             return std::nullopt;
         }
     }
@@ -117,6 +121,24 @@ GameSettingsPilot::GameSettingsPilot(Engine::EngineInstance& engine, GameSetting
 
 void GameSettingsPilot::Frame() {
     ++_frames;
+    if (_frames == 1) {
+        std::printf("pellowick-game: settings pilot: the first frame aims at %d frames a second\n",
+                    static_cast<int>(_engine.Graphics().TargetFrameRate()));
+        std::fflush(stdout);
+    }
+    if (_measuring) {
+        if (Measure()) {
+            _measuring = false;
+            _frame = {};
+            // The panel played, when it is still open.
+            Settings::SettingsPanelView* open = nullptr;
+            for (auto* panel : _engine.FindComponents<Settings::SettingsPanelView>()) {
+                if (panel->IsOpen()) open = panel;
+            }
+            Leave(open);
+        }
+        return;
+    }
     if (_done || _frames < _plan.AfterFrames) return;
     if (_pressedAt >= 0) {
         // The lobby's panel may be there too, closed: the one the press opened is played.
@@ -155,9 +177,24 @@ bool GameSettingsPilot::PressLobbySettings() {
     return false;
 }
 
+bool GameSettingsPilot::Measure() {
+    const double now = _engine.Time().RealtimeSinceStartup();
+    if (_measureFrom < 0.0) {
+        if (now - _setAt >= MeasureSettleSeconds) _measureFrom = now;
+        return false;
+    }
+    ++_measuredFrames;
+    const double seconds = now - _measureFrom;
+    if (seconds < *_plan.MeasureSeconds) return false;
+    std::printf("pellowick-game: settings pilot: measured %.1f frames a second\n",
+                static_cast<double>(_measuredFrames) / seconds);
+    std::fflush(stdout);
+    return true;
+}
+
 void GameSettingsPilot::Play(Settings::SettingsPanelView& panel) {
     _done = true;
-    _frame = {};
+    if (!_plan.MeasureSeconds) _frame = {};
     std::printf("pellowick-game: settings pilot: the panel shows field of view %s, frame rate %s, volumes %s %s %s\n",
                 Shown(panel, "0", "FieldOfView").c_str(), ShownFrameRate(panel).c_str(),
                 Shown(panel, "1", "MasterVolume").c_str(), Shown(panel, "1", "MusicVolume").c_str(),
@@ -176,19 +213,25 @@ void GameSettingsPilot::Play(Settings::SettingsPanelView& panel) {
                 Shown(panel, "1", "MasterVolume").c_str(), Shown(panel, "1", "MusicVolume").c_str(),
                 Shown(panel, "1", "SfxVolume").c_str(), _plan.Then.c_str());
     std::fflush(stdout);
-    Leave(panel);
+    if (_plan.MeasureSeconds) {
+        // The panel stays open while the frames are counted; the panel is then left as the plan says.
+        _measuring = true;
+        _setAt = _engine.Time().RealtimeSinceStartup();
+        return;
+    }
+    Leave(&panel);
 }
 
-void GameSettingsPilot::Leave(Settings::SettingsPanelView& panel) {
+void GameSettingsPilot::Leave(Settings::SettingsPanelView* panel) {
     if (_plan.Then == "close") {
         _engine.App().RequestClose();
     } else if (_plan.Then == "terminate") {
         std::raise(SIGTERM);
     } else if (_plan.Then == "interrupt") {
         std::raise(SIGINT);
-    } else if (_plan.Then == "home") {
-        Press(panel, "ReturnHome");
-        if (auto* confirm = panel.Object().FindChild("Confirmation/Confirm")) {
+    } else if (_plan.Then == "home" && panel != nullptr) {
+        Press(*panel, "ReturnHome");
+        if (auto* confirm = panel->Object().FindChild("Confirmation/Confirm")) {
             if (auto* button = confirm->GetComponent<Engine::Button>()) button->Press();
         }
     }

@@ -6,12 +6,16 @@
 // nothing but the way out can have saved the change. The plan is comma-separated `key=value` pairs:
 //   fov=DEGREES, frame-rate=30|60|90, master=, music=, sfx= (0 to 1): the settings to set (any may be left out);
 //   after=FRAMES: do not press the launcher before this many frames;
+//   measure=SECONDS (0.5 to 30): once set, count the frames drawn over this many seconds (after half a second to
+//   settle), say the measured rate, and only then take the way out;
 //   where=lobby: the lobby's 设置 (signing in first, as a new player does) in place of a store's launcher;
 //   then=close (the window's close, as its close button), terminate (SIGTERM), interrupt (SIGINT), home (the
 //   panel's 返回大厅, confirmed), leave (the panel left open, nothing else).
 // Lines: "pellowick-game: settings pilot: the panel shows field of view 80°, frame rate 60, volumes 30% 40% 50%",
 // "pellowick-game: settings pilot: set ..., then <road>"; a locked slider it was to move: "pellowick-game: settings
-// pilot: the MasterVolume slider is locked; the panel says <the note under it>" (or "says nothing").
+// pilot: the MasterVolume slider is locked; the panel says <the note under it>" (or "says nothing"). At its first
+// frame: "pellowick-game: settings pilot: the first frame aims at 30 frames a second" (the engine's target rate);
+// measuring: "pellowick-game: settings pilot: measured 89.7 frames a second".
 
 #include <optional>
 #include <string>
@@ -33,6 +37,7 @@ struct GameSettingsPilotPlan {
     std::optional<float> MusicVolume;
     std::optional<float> SfxVolume;
     long long AfterFrames = 0;
+    std::optional<double> MeasureSeconds;
     std::string Then = "leave";
     bool Lobby = false;  // where=lobby
 
@@ -53,7 +58,10 @@ public:
 private:
     void Frame();
     void Play(Settings::SettingsPanelView& panel);
-    void Leave(Settings::SettingsPanelView& panel);
+    // Takes the plan's way out; the panel (none once it closed) for 返回大厅.
+    void Leave(Settings::SettingsPanelView* panel);
+    // Counts this frame towards the measured rate; true once it was said.
+    bool Measure();
     // Presses the lobby's 设置 once signed in, else its 登录 now and then; true once 设置 was pressed.
     bool PressLobbySettings();
 
@@ -64,6 +72,10 @@ private:
     long long _pressedAt = -1;  // the frame the launcher was last pressed
     long long _loginAt = -1;    // the frame the lobby's 登录 was last pressed
     bool _done = false;
+    bool _measuring = false;     // set, and counting frames before the way out
+    double _measureFrom = -1.0;  // real time of the first frame counted
+    long long _measuredFrames = 0;
+    double _setAt = 0.0;  // real time the settings were set
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -33,13 +33,18 @@ using namespace Engine;
 // How long a device that stopped shows why before its window closes.
 constexpr double StoppedWindowSeconds = 3.0;
 
+// The window's frames run at the engine's target frame rate (the device's frame-rate setting), read every frame.
+std::function<double()> TargetFrameRate(EngineInstance& engine) {
+    return [&engine] { return static_cast<double>(engine.Graphics().TargetFrameRate()); };
+}
+
 // Frames until `done` holds or the window closes.
 void RunFramesUntil(EngineInstance& engine, const std::function<bool()>& done) {
     const auto stop = std::make_unique<std::stop_source>();
     auto frames = engine.Frame().Subscribe(FrameSlot::ApplicationPresentation, [&done, &stop] {
         if (done()) stop->request_stop();
     });
-    RunRealtime(engine, 60.0, stop->get_token());
+    RunRealtime(engine, TargetFrameRate(engine), stop->get_token());
 }
 
 // The lobby's frames until it is closed or --pwk-frames= frames are drawn (captured to --pwk-screenshot= then).
@@ -68,7 +73,7 @@ bool RunLobbyFrames(EngineInstance& engine, Desktop::DesktopBackend& backend, co
             }
         }
     });
-    RunRealtime(engine, 60.0, stop->get_token());
+    RunRealtime(engine, TargetFrameRate(engine), stop->get_token());
     return saved;
 }
 
@@ -154,7 +159,7 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, Gam
     Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
     // Its capture and pilots (development builds), whose verdict is the game's unless leaving fails.
     auto drivers = DriveStore(engine, backend, game, *settings, parsed, stop);
-    RunRealtime(engine, 60.0, stop.get_token());
+    RunRealtime(engine, TargetFrameRate(engine), stop.get_token());
     status = drivers ? drivers->Finish() : 0;
     stopped = {};
     roomStatus.reset();
@@ -229,7 +234,7 @@ int RunApplicationWindow(EngineInstance& engine, Desktop::DesktopBackend& backen
             stop.request_stop();
         }
     });
-    RunRealtime(engine, 60.0, stop.get_token());
+    RunRealtime(engine, TargetFrameRate(engine), stop.get_token());
     return 0;
 }
 

@@ -71,6 +71,14 @@ if(PWK_BUILD_TESTS AND PWK_XVFB_RUN)
                    ${CMAKE_CURRENT_SOURCE_DIR}/tests/lobby_camera_motion_test.sh $<TARGET_FILE:pellowick-game>)
   set_tests_properties(game.LobbyCameraMotionToggle PROPERTIES LABELS game TIMEOUT 240 COST 30
     ENVIRONMENT "${pwk_game_environment}")
+  # The frame-rate setting paces the window: 90 chosen on the lobby's settings panel draws above 60 frames a second,
+  # 30 at most 31, and the next run's lobby starts at the kept rate. Alone: the rate measured at 90 is real time,
+  # which the other windows' load would take.
+  add_test(NAME game.FrameRateSetting
+           COMMAND ${PWK_XVFB_RUN} -a -s "-screen 0 1280x720x24" bash
+                   ${CMAKE_CURRENT_SOURCE_DIR}/tests/frame_rate_setting_test.sh $<TARGET_FILE:pellowick-game>)
+  set_tests_properties(game.FrameRateSetting PROPERTIES LABELS game TIMEOUT 240 COST 30 RUN_SERIAL TRUE
+    ENVIRONMENT "${pwk_game_environment}")
   # The volume sliders of the lobby's and the store's settings panels move with SDL's dummy device and, with no
   # audio device at all, are locked with the note saying why.
   add_test(NAME game.VolumeSlidersSayWhyLocked
