@@ -146,6 +146,10 @@ public:
 
     // Queries.
     std::optional<Shared::BuildableInstanceDto> TryGetBuildable(std::string_view instanceId) const;
+    // The building read in place (valid until the construction next changes), or null: a caller each frame.
+    const Shared::BuildableInstanceDto* FindBuildable(std::string_view instanceId) const {
+        return _grid.Find(instanceId);
+    }
     std::vector<Shared::BuildableInstanceDto> Buildings() const { return _grid.Instances(); }
     // Calls `visit(const BuildableInstanceDto&)` for each building in id order, in place (no copies); nothing may
     // change the buildings while it runs.

@@ -179,22 +179,27 @@ std::optional<DronePadSite> ConstructionFacilityQueries::DronePad(bool second, c
     if (!_authority) {
         return std::nullopt;
     }
-    auto instance = _authority->TryGetBuildable(second ? SecondPadId : std::string_view(_firstDronePadId));
-    if (!instance || instance->DefinitionId != PadDefinition) {
-        instance.reset();
+    // The pad last found is read in place (asked every simulation step); the buildings are searched only when it
+    // is gone.
+    const Shared::BuildableInstanceDto* instance =
+        _authority->FindBuildable(second ? SecondPadId : std::string_view(_firstDronePadId));
+    std::optional<Shared::BuildableInstanceDto> searched;
+    if (instance == nullptr || instance->DefinitionId != PadDefinition) {
+        instance = nullptr;
         if (second) {
             return std::nullopt;
         }
         for (const auto& building : _authority->CaptureSnapshot().Instances) {
             if (building.DefinitionId == PadDefinition && building.InstanceId != SecondPadId) {
-                instance = building;
+                searched = building;
                 _firstDronePadId = building.InstanceId;
                 break;
             }
         }
-        if (!instance) {
+        if (!searched) {
             return std::nullopt;
         }
+        instance = &*searched;
     }
     std::shared_ptr<Shared::BuildableDefinition> definition;
     if (!_catalog->TryGet(instance->DefinitionId, definition) || !definition || !home) {

@@ -85,6 +85,11 @@ bool ConstructionGrid::TryGet(std::string_view instanceId, std::optional<Buildab
     return true;
 }
 
+const BuildableInstanceDto* ConstructionGrid::Find(std::string_view instanceId) const {
+    const auto found = _placed.find(instanceId);
+    return found == _placed.end() ? nullptr : &found->second.Instance;
+}
+
 ConstructionPlacementError ConstructionGrid::Add(const BuildableInstanceDto* instance, RulePtr rule,
                                                  bool restoringLayout) {
     if (!instance || Foundation::Text::IsNullOrWhiteSpace(instance->InstanceId) ||

@@ -73,6 +73,8 @@ public:
         }
     }
     bool TryGet(std::string_view instanceId, std::optional<BuildableInstanceDto>& instance, RulePtr& rule) const;
+    // The placed instance read in place (valid until the grid next changes), or null.
+    const BuildableInstanceDto* Find(std::string_view instanceId) const;
 
     ConstructionPlacementError Add(const BuildableInstanceDto* instance, RulePtr rule, bool restoringLayout);
     // Stores without any check; the caller guarantees validity. ArgumentError for an id already placed.
