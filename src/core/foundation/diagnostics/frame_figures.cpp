@@ -99,7 +99,8 @@ std::string FrameFiguresText(const FrameFigureSummary& summary, double bytesPerG
         std::snprintf(allocations, sizeof allocations, "%.1f", summary.AllocationsPerFrame);
     }
     char text[224];
-    std::snprintf(text, sizeof text, "frames=%lld cpu_p50_us=%.0f cpu_p99_us=%.0f cpu_max_us=%.0f allocations_per_frame=%s",
+    std::snprintf(text, sizeof text,
+                  "frames=%lld cpu_p50_us=%.0f cpu_p99_us=%.0f cpu_max_us=%.0f allocations_per_frame=%s",
                   static_cast<long long>(summary.Frames), summary.CpuP50Microseconds, summary.CpuP99Microseconds,
                   summary.CpuGreatestMicroseconds, allocations);
     std::string line = text;
