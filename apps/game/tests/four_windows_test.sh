@@ -3,12 +3,13 @@
 # no id of their own, sharing one profile folder, so each takes its own profile slot's id. All four reach Ready
 # and see each other: every window's room line names the same four players (the host and three distinct guests,
 # each window's own among them), its scene draws the other three players' figures and no two players stand
-# inside each other (each window on a spawn of its own). SIGTERM then ends every window cleanly.
+# inside each other (each window on a spawn of its own). After the four played on together for a while, SIGTERM
+# ends every window cleanly, each saying the frames a second of its last frames (their median's).
 # Then the same four meet from the lobby over the machine's platform stand-in: each on a profile of its own signs
 # in, the host creates a room (创建房间) and the three guests type its code and get ready; the host starts once all
 # four are in. Every window knows the other three (their name plates), and every window's frame of its store (kept under
 # ARTIFACTS/NAME with its frame of the room's lobby page) shows the store, not the lobby's room page drawn over it;
-# all four leave for the lobby, which comes back with its backdrop, and end on SIGTERM.
+# all four leave for the lobby, which comes back with its backdrop, and end on SIGTERM, saying their frame rate there.
 # Usage: four_windows_test.sh GAME [ARTIFACTS]
 set -uo pipefail
 game="$1"
@@ -45,6 +46,13 @@ sees_all() {
   expected="$(tr ',' '\n' <<< "$players" | grep -vx -- "$self" | paste -sd,)"
   [ "$drawn" = "$expected" ]
 }
+# The window's frames a second when it was asked to stop (its last frames' median), as it said it.
+frame_rate() {
+  local rate
+  rate="$(sed -n 's/^pellowick-game: \([0-9.]*\) frames a second (the median frame) over .*/\1/p' "$work/$1.out" | tail -n 1)"
+  [ -n "$rate" ] || fail "$1 said no frame rate when asked to stop"
+  echo "$1: $rate frames a second"
+}
 # A lobby window's players by their account ids: the other players whose name plates its store keeps (its last
 # "sees plates" line), sorted, one a line.
 plate_ids() {
@@ -80,6 +88,8 @@ for name in guest1 guest2 guest3; do
   line="$(room "$name")"
   [ "${line%%;*}" = "$players" ] || fail "$name names other players than the host: ${line%%;*} / $players"
 done
+# The four play on together, so that each window's last frames are the shared store's, not its loading's.
+sleep 10
 
 for name in guest1 guest2 guest3 host; do
   kill -TERM "${pids[$name]}"
@@ -93,6 +103,7 @@ for name in guest1 guest2 guest3 host; do
   unset "pids[$name]"
   [ "$status" -eq 0 ] || fail "$name ended with status $status on SIGTERM"
   grep -Eq '^pellowick-game: [0-9]+ frames drawn$' "$work/$name.out" || fail "$name did not end cleanly"
+  frame_rate "$name"
 done
 
 # The lobby's road: four profiles, one room by its code, the lobby put away in every window.
@@ -144,5 +155,6 @@ done
 for name in "${lobby[@]}"; do
   kill -TERM "${pids[$name]}"
   ends_within "$name" 60
+  frame_rate "$name"
 done
 echo "PASS: four windows with their own ids see each other, directly and from the lobby, where every store took its window (room panel pixels kept:${shots#,})"
