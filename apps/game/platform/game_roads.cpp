@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/controller/zadezi_application_bootstrap.hpp"
+#include "core/foundation/diagnostics/frame_figures.hpp"
 #include "engine/core/headless_runner.hpp"
 #include "engine/desktop/desktop_audio.hpp"
 #include "engine/desktop/widget_tree_drawer.hpp"
@@ -159,7 +160,14 @@ int RunDirectStore(EngineInstance& engine, Desktop::DesktopBackend& backend, Gam
     Desktop::WidgetTreeDrawer widgets(engine, backend.Ui(), backend.Renderer());
     // Its capture and pilots (development builds), whose verdict is the game's unless leaving fails.
     auto drivers = DriveStore(engine, backend, game, *settings, parsed, stop);
-    RunRealtime(engine, TargetFrameRate(engine), stop.get_token());
+    // The window measures its own store frames and says so on leaving (its main thread's thread CPU a frame and
+    // its heap allocations a frame).
+    Foundation::Diagnostics::FrameFigures storeFrames;
+    Foundation::Diagnostics::FrameMeter storeMeter(storeFrames);
+    RunRealtime(engine, TargetFrameRate(engine), stop.get_token(), {}, &storeMeter);
+    std::printf("[Session] frame window store: %s\n",
+                Foundation::Diagnostics::FrameFiguresText(storeFrames.Summary(), -1.0).c_str());
+    std::fflush(stdout);
     status = drivers ? drivers->Finish() : 0;
     stopped = {};
     roomStatus.reset();
