@@ -88,6 +88,25 @@ EngineOptions Options(std::unique_ptr<IEngineBackend> backend) {
     return options;
 }
 
+// A window's engine started on an empty "StorePrototype" scene, the backend the engine's own; no engine when no
+// window opens (the state is skipped then).
+struct WindowEngine {
+    Desktop::DesktopBackend* Backend = nullptr;
+    std::unique_ptr<EngineInstance> Engine;
+};
+WindowEngine StartWindowEngine(benchmark::State& state, Desktop::FontOptions fonts) {
+    WindowEngine started;
+    auto created = OpenWindow(state, Width, Height, std::move(fonts));
+    if (!created) {
+        return started;
+    }
+    started.Backend = created.get();
+    started.Engine = std::make_unique<EngineInstance>(Options(std::move(created)));
+    started.Engine->Scenes().Register("StorePrototype", [](Scene) {});
+    started.Engine->Start("StorePrototype");
+    return started;
+}
+
 // The CPU time of every thread of the process (the software renderer's among them), in milliseconds: the frame's
 // work, which a loaded machine stretches less than the wall time.
 double ProcessCpuMs() {
@@ -123,14 +142,12 @@ BENCHMARK(BM_ClearAndSwapFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The store at mid-day, every lane labelled and full, seen from the first player's spawn.
 struct StoreFrame {
     explicit StoreFrame(benchmark::State& state, Desktop::FontOptions fonts = {}) {
-        auto created = OpenWindow(state, Width, Height, std::move(fonts));
-        if (!created) {
+        auto started = StartWindowEngine(state, std::move(fonts));
+        if (!started.Engine) {
             return;
         }
-        Backend = created.get();
-        Engine = std::make_unique<EngineInstance>(Options(std::move(created)));
-        Engine->Scenes().Register("StorePrototype", [](Scene) {});
-        Engine->Start("StorePrototype");
+        Backend = started.Backend;
+        Engine = std::move(started.Engine);
         Engine->CreateObject("HighlightWorld")
             .AddComponent<Features::Interaction::HighlightWorld>()
             .BindShaders(&Backend->Pipeline().Shaders());
@@ -282,14 +299,12 @@ TextLabel& AddHud(EngineInstance& engine) {
 // in it (or after 40 s of play, whatever came).
 struct LiveStoreFrame {
     LiveStoreFrame(benchmark::State& state, Desktop::FontOptions fonts, std::size_t customers) {
-        auto created = OpenWindow(state, Width, Height, std::move(fonts));
-        if (!created) {
+        auto started = StartWindowEngine(state, std::move(fonts));
+        if (!started.Engine) {
             return;
         }
-        Backend = created.get();
-        Engine = std::make_unique<EngineInstance>(Options(std::move(created)));
-        Engine->Scenes().Register("StorePrototype", [](Scene) {});
-        Engine->Start("StorePrototype");
+        Backend = started.Backend;
+        Engine = std::move(started.Engine);
         namespace StoreRoom = Session::StoreRoom;
         Store = StoreRoom::BuildStoreRoomScene(Engine->Scenes().ActiveScene(), StoreRoom::Testing::Packaged());
         for (Camera* camera : Engine->FindComponents<Camera>()) {

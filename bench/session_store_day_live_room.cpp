@@ -29,8 +29,6 @@ static const std::string LiveRoomDataDirectory = PWK_LIVE_ROOM_DATA_DIR;
 #define PWK_SOURCE_DATA_DIR LiveRoomDataDirectory
 #define PWK_SOURCE_TABLES_DIR (std::filesystem::path(LiveRoomDataDirectory) / "tables")
 
-#include "content/data_tables/table_documents_for_tests.hpp"
-#include "content/data_tables/table_text_resource.hpp"
 #include "core/crypto/random.hpp"
 #include "core/foundation/diagnostics/heap_allocation_count_for_tests.hpp"
 #include "core/protocol/game_type_ids.hpp"
@@ -42,6 +40,7 @@ static const std::string LiveRoomDataDirectory = PWK_LIVE_ROOM_DATA_DIR;
 #include "bench_allocation_sites.hpp"
 #include "bench_frame_figures.hpp"
 #include "bench_stream_names.hpp"
+#include "session/store_room/store_room_crowded_content_for_tests.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_player_actions.hpp"
 #include "session/store_room/store_room_scene.hpp"
@@ -67,26 +66,7 @@ public:
 
 // The packaged content with a 60 s day whose arrivals keep 60 customers in the store for the measured seconds.
 const StoreRoomContent& Content() {
-    static const StoreRoomContent content = [] {
-        StoreRoomContent loaded = LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, 60);
-        const std::string text = DataTables::Testing::Edited("customers", [](Json::Value& document) {
-            namespace Tables = DataTables::Testing;
-            auto& row = Tables::Row(document);
-            Tables::Set(row, "BusinessDayDurationSeconds", Json::Value::Integer(60));
-            for (auto& phase : Tables::Child(row, "TrafficPhases").Items()) {
-                for (const char* bound : {"StartSecond", "EndSecond"}) {
-                    const auto second = *Tables::Child(phase, bound).AsInteger<std::int64_t>();
-                    Tables::Set(phase, bound, Json::Value::Integer(second * 60 / 480));
-                }
-            }
-            Tables::Set(row, "MaxActiveCustomers", Json::Value::Integer(static_cast<std::int64_t>(Customers)));
-            Tables::Set(row, "BaseDailyCustomerCount", Json::Value::Integer(480));
-            Tables::Set(row, "MaximumDailyPlan", Json::Value::Integer(512));
-        });
-        loaded.Customers = std::make_shared<Features::Customers::Shared::CustomerBalanceCatalog>();
-        loaded.Customers->BindJson(DataTables::MakeTableText("customers.json", text));
-        return loaded;
-    }();
+    static const StoreRoomContent content = Testing::LoadCrowdedContent(static_cast<std::int64_t>(Customers));
     return content;
 }
 

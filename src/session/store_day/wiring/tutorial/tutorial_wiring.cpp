@@ -47,25 +47,11 @@ void TutorialWiring::RestoreBeforeActivation(const StoreCheckpointState& checkpo
 }
 
 std::uint32_t TutorialWiring::MigrateMilestones(const StoreCheckpointState& checkpoint) {
-    // The milestone bits of the tutorial section.
-    enum SavedMilestone : std::uint32_t {
-        ShelfBuilt = 1,
-        CheckoutBuilt = 2,
-        Ordered = 4,
-        Stocked = 8,
-        GunPickedUp = 16,
-        PriceConfirmed = 32,
-        Opened = 64,
-        CustomerReady = 128,
-        FirstCheckout = 256,
-        BoxDisposed = 512,
-        AllMilestones = 1023,
-    };
     if (const auto* tutorial = checkpoint.FindOptional(StoreCheckpointSections::Tutorial)) {
         const auto read = Json::Read(tutorial->Payload);
         const Json::Value* milestones = read.Ok() && read.Root->IsObject() ? read.Root->Find("Milestones") : nullptr;
         const auto value = milestones != nullptr ? milestones->AsInteger<std::int64_t>() : std::nullopt;
-        if (!value || *value < 0 || *value > AllMilestones) {
+        if (!value || *value < 0 || *value > static_cast<std::int64_t>(TutorialMilestone::All)) {
             throw Foundation::ArgumentError("Invalid tutorial milestones.", "checkpoint");
         }
         return static_cast<std::uint32_t>(*value);
@@ -73,42 +59,42 @@ std::uint32_t TutorialWiring::MigrateMilestones(const StoreCheckpointState& chec
     const auto& day = checkpoint.Day;
     if (checkpoint.Customers.Sales.Transactions > 0 || (day.Revenue && day.Revenue->TotalCents > 0) ||
         (day.LastSettlement && day.LastSettlement->PaidCustomers > 0)) {
-        return FirstCheckout;
+        return static_cast<std::uint32_t>(TutorialMilestone::FirstCheckout);
     }
-    std::uint32_t milestones = 0;
+    auto milestones = TutorialMilestone::None;
     const auto& inventory = checkpoint.Inventory;
     if (!inventory.Shelves.empty()) {
-        milestones |= ShelfBuilt;
+        milestones = milestones | TutorialMilestone::ShelfBuilt;
     }
     for (const auto& station : checkpoint.Customers.Stations.Stations) {
         if (station.StationId != ShoppingWorld::InitialCheckoutId) {
-            milestones |= CheckoutBuilt;
+            milestones = milestones | TutorialMilestone::CheckoutBuilt;
         }
     }
     if (checkpoint.Orders.NextOrderNumber > 1 || !inventory.Boxes.empty()) {
-        milestones |= Ordered;
+        milestones = milestones | TutorialMilestone::Ordered;
     }
     for (const auto& shelf : inventory.Shelves) {
         for (const auto& lane : shelf.Lanes) {
             if (!lane.ProductId.empty()) {
-                milestones |= Stocked | Ordered;
+                milestones = milestones | TutorialMilestone::Stocked | TutorialMilestone::Ordered;
             }
         }
     }
     for (const auto& price : checkpoint.Economy.Prices) {
         if (price.Revision != 0) {
-            milestones |= GunPickedUp | PriceConfirmed;
+            milestones = milestones | TutorialMilestone::GunPickedUp | TutorialMilestone::PriceConfirmed;
         }
     }
     if (day.DayNumber > 1 || day.PublishedPhase != Features::StoreDay::Shared::StoreDayPhase::Preparation) {
-        milestones |= Opened;
+        milestones = milestones | TutorialMilestone::Opened;
     }
     for (const auto& customer : checkpoint.Customers.Customers) {
         if (customer.State.Phase == Features::Customers::Shared::CustomerActivityPhase::WaitingForCheckout) {
-            milestones |= CustomerReady;
+            milestones = milestones | TutorialMilestone::CustomerReady;
         }
     }
-    return milestones;
+    return static_cast<std::uint32_t>(milestones);
 }
 
 void TutorialWiring::StartNewStore(const Features::Inventory::Shared::InventorySnapshotDto& world) {
