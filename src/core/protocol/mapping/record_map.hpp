@@ -65,6 +65,12 @@ public:
         _path.insert(0, segment);
         return false;
     }
+    // Within the object member `name` (".name").
+    bool WithinMember(std::string_view name) {
+        _path.insert(0, name);
+        _path.insert(_path.begin(), '.');
+        return false;
+    }
     // "$.c[1].ev[0].tid: expected an integer from 0 to 65535"
     std::string Describe() const { return "$" + _path + ": " + _message; }
 
@@ -348,16 +354,16 @@ bool RecordMap<T>::Read(const Json::Value& json, T& record, ReadContext& context
         seen[index] = 1;
         if (HasRule(_fields[index].Rules, FieldRule::NotNull) && member.Value.IsNull()) {
             context.Fail("member must not be null");
-            return context.Within("." + member.Name);
+            return context.WithinMember(member.Name);
         }
         if (!_fields[index].Read(member.Value, record, context)) {
-            return context.Within("." + member.Name);
+            return context.WithinMember(member.Name);
         }
     }
     for (std::size_t i = 0; i < _fields.size(); ++i) {
         if (!seen[i] && HasRule(_fields[i].Rules, FieldRule::Required)) {
             context.Fail("required member is missing");
-            return context.Within("." + std::string(_fields[i].Name));
+            return context.WithinMember(_fields[i].Name);
         }
     }
     return true;
