@@ -500,11 +500,18 @@ const Features::Customers::Client::CustomerEntityReplica* StoreBotDriver::Custom
 void StoreBotDriver::ReportCustomers(const Features::Customers::Client::CustomerEntityReplica* customers) {
     // The host tells who comes in; the cashier's process tells who pays.
     if (_composition->IsHost() && customers != nullptr) {
-        customers->VisitActive([this](const auto& customer) {
+        // Told in plan order, as the customers came in (the replica keeps them by id).
+        std::vector<const Features::Customers::Shared::CustomerEntityStateDto*> entered;
+        customers->VisitActive([this, &entered](const auto& customer) {
             if (_seenCustomers.insert(customer.EntityId).second) {
-                Say("host: customer " + customer.EntityId + " entered");
+                entered.push_back(&customer);
             }
         });
+        std::stable_sort(entered.begin(), entered.end(),
+                         [](const auto* a, const auto* b) { return a->PlanIndex < b->PlanIndex; });
+        for (const auto* customer : entered) {
+            Say("host: customer " + customer->EntityId + " entered");
+        }
         // Those who left are forgotten, so a host playing for weeks keeps only the store's current customers.
         // Every active customer is in the set by now: it holds others only when someone left.
         if (_seenCustomers.size() > static_cast<std::size_t>(customers->ActiveCount())) {
