@@ -61,6 +61,10 @@ struct Host {
         Room.StartHost();
         Room.Join(guest);
         Room.PriceAndOpen(guest);
+        // The commands the guest's client still has on their way are answered before the fuzzer's own.
+        Require(Room.StepUntil([this] {
+            return Room.Host().Server().Commands().QueuedCommandCount() == 0 && Room.Settled();
+        }), "the setup's commands are answered");
         // From here on the guest's commands come from the fuzzer's instance, one processed tick each; the bench
         // is not stepped again.
         auto& server = Room.Host().Server();
