@@ -60,6 +60,11 @@ if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # try block of the same batch ended in std::terminate): off where it optimises, so not in Debug.
   target_compile_options(pwk_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-fno-ipa-sra>)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # gcc 12 at -O3 sees std::string's own operator+ (a literal before a string) as an overlapping copy of ~2^63
+  # bytes: a false -Wrestrict from its library headers in every optimised release source that concatenates.
+  target_compile_options(pwk_options INTERFACE $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 if(PWK_WARNINGS_AS_ERRORS)
   target_compile_options(pwk_options INTERFACE -Werror)
 endif()
