@@ -303,9 +303,11 @@ void GiftLedger::Normalize(PersonalProgressSnapshot& snapshot) {
             result.Gifts = Merge({record}, result.Gifts);
         }
     }
+    // Oldest request first, then by id (an archived record always has its journal).
     std::stable_sort(result.Failed.begin(), result.Failed.end(), [](const auto& a, const auto& b) {
-        return a.Journal->RequestedUtc != b.Journal->RequestedUtc ? a.Journal->RequestedUtc < b.Journal->RequestedUtc
-                                                                  : a.RequestId() < b.RequestId();
+        const std::int64_t at = a.Journal ? a.Journal->RequestedUtc : 0;
+        const std::int64_t bt = b.Journal ? b.Journal->RequestedUtc : 0;
+        return at != bt ? at < bt : a.RequestId() < b.RequestId();
     });
     if (result.Failed.size() > MaximumRecords) {
         result.Failed.erase(result.Failed.begin(),
