@@ -127,7 +127,11 @@ std::vector<std::uint8_t> EncodeWav(const std::vector<float>& samples, std::int3
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
     std::vector<std::uint8_t> out;
     out.reserve(44 + dataBytes);
-    const auto tag = [&out](std::string_view text) { out.insert(out.end(), text.begin(), text.end()); };
+    const auto tag = [&out](std::string_view text) {
+        for (const char c : text) {
+            out.push_back(static_cast<std::uint8_t>(c));
+        }
+    };
     tag("RIFF");
     AppendLittleEndian(out, 36 + dataBytes, 4);
     tag("WAVE");
