@@ -1,6 +1,6 @@
 // The personal progress file written behind the store: a write returns before its files are written, the files
-// land in the order asked, a failure is raised by the next write, and a session opened and ended through a
-// writer leaves the files a store without one leaves.
+// land in the order asked, a failure is raised by the next write (or tried once more as the store is let go), and a
+// session opened and ended through a writer leaves the files a store without one leaves.
 
 #include <gtest/gtest.h>
 
@@ -115,6 +115,37 @@ TEST_F(PersonalFileWriterTest, AFailedWriteIsRaisedByTheNextAndNothingLaterIsWri
     store->WaitForWrites();
     EXPECT_EQ(OnDisk().Profile.Statistics.LaborExperience, 3);
     EXPECT_TRUE(store->VerifyDurableContents());
+}
+
+TEST_F(PersonalFileWriterTest, ALastWriteThatFailedIsWrittenOnceMoreWhenTheStoreIsLetGo) {
+    const auto writer = std::make_shared<HeldWriter>();
+    auto store = Open(writer);
+    store->Write(AtLabor(store->Capture(), 1));
+    writer->Wait();
+    const auto temporary = fs::path(store->PrimaryPath().string() + ".tmp");
+
+    // The cause gone by then: the second attempt writes what the failed one should have.
+    fs::create_directory(temporary);
+    store->Write(AtLabor(store->Capture(), 2));
+    ASSERT_TRUE(writer->RunOne());
+    fs::remove(temporary);
+    store->FinishWrites();
+    EXPECT_EQ(OnDisk().Profile.Statistics.LaborExperience, 2);
+
+    // Still there: the second attempt's error is raised and the file keeps the last good write.
+    fs::create_directory(temporary);
+    store->Write(AtLabor(store->Capture(), 3));
+    EXPECT_EQ(MessageOf([&] { store->FinishWrites(); }), "写入个人临时档失败");
+    EXPECT_EQ(OnDisk().Profile.Statistics.LaborExperience, 2);
+    fs::remove(temporary);
+
+    // A store dropped without FinishWrites still tries once more.
+    fs::create_directory(temporary);
+    store->Write(AtLabor(store->Capture(), 4));
+    ASSERT_TRUE(writer->RunOne());
+    fs::remove(temporary);
+    store.reset();
+    EXPECT_EQ(OnDisk().Profile.Statistics.LaborExperience, 4);
 }
 
 TEST_F(PersonalFileWriterTest, ASessionThroughTheWriterLeavesTheFilesOfOneWithout) {

@@ -45,7 +45,8 @@ public:
                           std::shared_ptr<IPersonalFileWriter> writer = {});
     PersonalProgressStore(const PersonalProgressStore&) = delete;
     PersonalProgressStore& operator=(const PersonalProgressStore&) = delete;
-    // Waits for the writer's last write of this store.
+    // Waits for the writer's last write of this store; one that failed with nothing written since is written once
+    // more (FinishWrites), its error left unseen: an owner that reports errors calls FinishWrites first.
     ~PersonalProgressStore();
 
     const std::string& AccountId() const noexcept { return _accountId; }
@@ -74,6 +75,9 @@ public:
     bool Write(PersonalProgressContents contents, bool metadataOnly = false);
     // Returns once the writer has written everything asked so far; raises the error of a write that failed.
     void WaitForWrites();
+    // What an owner calls before it lets the store go: WaitForWrites, and when a write failed, the held contents
+    // written once more and waited for; raises the error of that second attempt when it fails too.
+    void FinishWrites();
 
     // Raised after each full write with its urgency.
     Foundation::Event<bool>& Saved() noexcept { return _saved; }

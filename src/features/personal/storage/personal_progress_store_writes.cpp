@@ -19,7 +19,12 @@ struct PersonalProgressStore::WriteFailure {
 };
 
 PersonalProgressStore::~PersonalProgressStore() {
-    if (_writer) _writer->Wait();
+    if (!_writer) return;
+    try {
+        FinishWrites();
+    } catch (...) {
+        // the second attempt failed too; an owner that reports it asked FinishWrites itself
+    }
 }
 
 void PersonalProgressStore::RunFileWork(std::function<void()> work, bool migration, bool fromBackup) {
@@ -88,6 +93,18 @@ void PersonalProgressStore::RaiseWriteFailure() {
 void PersonalProgressStore::WaitForWrites() {
     Settle();
     RaiseWriteFailure();
+}
+
+void PersonalProgressStore::FinishWrites() {
+    try {
+        WaitForWrites();
+        return;
+    } catch (...) {
+        if (!_loaded) throw;
+    }
+    // The failure restored what the held contents still need (a rewrite, recovery copies); written as they were.
+    Write(*_loaded, true);
+    WaitForWrites();
 }
 
 }  // namespace Quorvane::Pellowick::Features::Personal::Storage

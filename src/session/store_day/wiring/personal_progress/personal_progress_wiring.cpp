@@ -430,10 +430,15 @@ void PersonalProgressWiring::TickPresentation(double unscaledDeltaSeconds) {
 }
 
 void PersonalProgressWiring::Dispose() {
-    // The personal progress is the one thing saved on the way out.
-    if (_store && _imported && !_sessionClosed) {
+    // The personal progress is the one thing saved on the way out, and its last write is waited for: one that
+    // failed (here or on the file worker) is tried once more at once, and logged when that fails too.
+    if (_store) {
         try {
-            SavePersonalProgress(_now);
+            if (_imported && !_sessionClosed && !SavePersonalProgress(_now) && _saveFailed) {
+                _retryAt = _now;
+                SavePersonalProgress(_now);
+            }
+            _store->FinishWrites();
         } catch (const std::exception& error) {
             _session.LogWarning(std::string("[PersonalSave] Final save failed: ") + error.what());
         }
