@@ -242,6 +242,9 @@ void InventoryPhysicsReplication::SampleLocalPhysics(float dt) {
         return;
     }
     const auto ids = SelectSamplingGroup();
+    if (RepeatsRestingBatch(ids)) {
+        return;
+    }
     const auto sequence = _sequences->Next();
     NetworkPhysicsBatchDto batch;
     std::optional<NetworkPhysicsFrameDto> candidate;  // the first sleeping frame of a body that may settle
@@ -263,6 +266,20 @@ void InventoryPhysicsReplication::SampleLocalPhysics(float dt) {
     if (!_router->TrySetLatestClientEphemeral(message)) {
         return;
     }
+    _restingBatch.clear();
+    const bool resting = std::all_of(batch.Frames.begin(), batch.Frames.end(), [&](const auto& frame) {
+        return frame->Sleeping && IsPersistentWorldBody(frame->EntityId);
+    });
+    for (const auto& frame : batch.Frames) {
+        if (!resting) {
+            break;
+        }
+        _restingBatch.emplace_back(frame->EntityId,
+                                   SleepingBoxSample{frame->AuthorityEpoch,
+                                                     frame->Position.value_or(NetworkPhysicsPositionDto{}),
+                                                     Normalized(frame->Rotation),
+                                                     _physicsPresentationSeconds + PhysicsGroupEchoTimeoutSeconds});
+    }
     if (_samplingGroup && _samplingGroup->FirstSequence == 0) {
         _samplingGroup->FirstSequence = sequence;
     }
@@ -274,6 +291,23 @@ void InventoryPhysicsReplication::SampleLocalPhysics(float dt) {
         settle.PhysicsSequence = candidate->Sequence;
         _pendingSettle = std::move(settle);
     }
+}
+
+bool InventoryPhysicsReplication::RepeatsRestingBatch(const std::vector<std::string>& ids) {
+    if (_restingBatch.size() != ids.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto& [id, sample] = _restingBatch[i];
+        NetworkPhysicsPositionDto position;
+        NetworkPhysicsRotationDto rotation;
+        if (id != ids[i] || _physicsPresentationSeconds >= sample.NextSampleSeconds || !_bodies->IsSleeping(id) ||
+            sample.Epoch != _bodies->AuthorityEpoch(id) || !IsPersistentWorldBody(id) ||
+            !_bodies->TryGetPose(id, position, rotation) || !SamePose(position, rotation, sample)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void InventoryPhysicsReplication::HandleAuthorityEphemeral(const EphemeralMessage& message) {
@@ -476,6 +510,7 @@ void InventoryPhysicsReplication::Reset() {
     _pendingSettle.reset();
     _samplingGroup.reset();
     _canonicalFrames.clear();
+    _restingBatch.clear();
 }
 
 void InventoryPhysicsReplication::Dispose() {

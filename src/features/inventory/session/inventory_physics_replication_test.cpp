@@ -328,6 +328,53 @@ TEST_F(InventoryPhysicsReplicationTest, CanonicalFramesWaitForTheirEpochAndDrive
     }
 }
 
+// A box the host keeps resting where it lies: its resting frame reaches the guest once, not again while the
+// echo is on its way, and then once per refresh (2 s) while it does not move; a move is sent at once.
+TEST_F(InventoryPhysicsReplicationTest, AHostKeptBoxAtRestIsSentOncePerRefresh) {
+    auto world = Testing::SmallWorld();
+    auto& physics = *world.Boxes.front().Physics;
+    physics.SimulationOwnerPeerId = HostId;
+    physics.AuthorityEpoch = 1;
+    StartRoom(world);
+    const std::string box = world.Boxes.front().BoxEntityId;
+    FakePhysicsBodies bodies;
+    auto& body = bodies.Bodies[box];
+    body.Position = *physics.Position;
+    body.Sleeping = true;
+    InventoryPhysicsReplication hostPhysics(host.Composition->Router(), host.Session->Client(), &bodies, sequences);
+    std::vector<std::uint64_t> received;  // the batch sequences of the box's frames the guest got
+    const auto subscription = guest.Router().AuthorityEphemeralReceived().Subscribe([&](const EphemeralMessage& m) {
+        if (m.StateTypeId == 1100 && m.Payload.find(box) != std::string::npos) {
+            received.push_back(m.Sequence);
+        }
+    });
+    // `echoes` false: the host's own echo is late (it is not applied).
+    const auto play = [&](double seconds, bool echoes = true) {
+        for (int frame = 0; frame < static_cast<int>(seconds / FrameSeconds); ++frame) {
+            const auto dt = static_cast<float>(FrameSeconds);
+            if (echoes) {
+                hostPhysics.Tick(dt);
+            } else {
+                hostPhysics.AdvanceSamplingGroup(dt);
+                hostPhysics.SampleLocalPhysics(dt);
+            }
+            bench.Step();
+        }
+    };
+
+    play(0.3, false);
+    EXPECT_EQ(received.size(), 1u) << "one resting frame: not sampled again while its echo is awaited";
+    play(0.2, false);
+    EXPECT_EQ(received.size(), 2u) << "the echo overdue: sampled again";
+    play(1.0);
+    EXPECT_EQ(received.size(), 2u) << "echoed: left out until the refresh";
+    play(InventoryPhysicsReplication::SleepingBoxRefreshSeconds);
+    EXPECT_EQ(received.size(), 3u) << "again after the refresh";
+    body.Position.X += 0.5f;
+    play(0.5);
+    EXPECT_EQ(received.size(), 4u) << "moved: sent at once, then resting again";
+}
+
 // The whole scheme between two devices: the guest drops the ladder and simulates it, the host checks and
 // rebroadcasts its frames, and once the ladder rests the guest hands it back with command 213.
 TEST_F(InventoryPhysicsReplicationTest, AnOwnedBodyStreamsIsRebroadcastAndIsHandedBackAtRest) {
