@@ -137,7 +137,8 @@ std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonProxyTemplate() {
 std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonTemplate(
     std::shared_ptr<Features::Inventory::Shared::ProductCatalog> catalog,
     std::shared_ptr<const Engine::ObjectTemplate> proxy) {
-    // The catalog's printed labels, made with the first carton (the catalog is resolved by then) and shared by all.
+    // The catalog's printed labels, made with the first carton (the catalog is resolved by then) and shared by all;
+    // a program with no display prints none (nobody sees them).
     auto labels = std::make_shared<std::shared_ptr<const Session::Inventory::CartonLabelSheet>>();
     return std::make_shared<const Engine::ObjectTemplate>(
         "StoreCarton", [catalog = std::move(catalog), proxy = std::move(proxy), labels](Engine::SceneObject& root) {
@@ -156,7 +157,7 @@ std::shared_ptr<const Engine::ObjectTemplate> StoreRoomCartonTemplate(
             BuildCarton(visual);
             auto& box = root.AddComponent<Features::Inventory::Client::ProductBoxEntity>();
             box.ConfigurePresentationAssets(&visual, proxy);
-            if (catalog && *labels == nullptr) {
+            if (catalog && *labels == nullptr && root.GetEngine().HasDisplay()) {
                 *labels = Session::Inventory::CartonLabelSheet::FromCatalog(*catalog);
             }
             if (const auto& sheet = *labels; sheet != nullptr && !sheet->Empty()) {

@@ -1,7 +1,8 @@
 // The store's delivery stack under the inventory's scene binding: a tall column of closed cartons far from the
 // player is drawn in batched runs with no carton entity, the cartons by the player's eye become entities that can be
 // picked up (and go back into the batch when the player walks away), and a small stack is shown in full. Every
-// carton carries its product's printed label: its own on its faces off the stack, the stack's while it stands there.
+// carton carries its product's printed label: its own on its faces off the stack, the stack's while it stands there
+// (in a program with a display).
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "features/interaction/carry/carryable_entity.hpp"
 #include "features/inventory/view/boxes/carton_label_faces.hpp"
 #include "features/inventory/view/boxes/product_box_entity.hpp"
 #include "features/inventory/scene/inventory_scene_for_tests.hpp"
@@ -190,6 +193,26 @@ TEST_F(StoreRoomInventoryStackTest, ACartonCarriesItsProductsLabelOnItsFacesOffT
     EXPECT_EQ(stacked->Cell(), Engine::Vec4(juice.X, juice.Y, juice.Width, juice.Height));
     EXPECT_FALSE(stacked->Drawn());
     EXPECT_TRUE(binding->TryGetBox(ids.front())->UsingPrintedLabels());
+}
+
+TEST(StoreRoomCartonDisplayTest, OnlyAProgramWithADisplayPrintsItsCartonsLabels) {
+    // A headless host prints no label sheet (nor reads the UI font for it): nobody sees its cartons. The carton is
+    // the same box otherwise.
+    for (const bool display : {true, false}) {
+        auto options = Engine::Testing::TestOptions();
+        options.HasDisplay = display;
+        Engine::EngineInstance engine(std::move(options));
+        engine.Scenes().Register("Main", [](Engine::Scene) {});
+        engine.Start("Main");
+        const auto carton = StoreRoomCartonTemplate(Testing::Packaged().Products, StoreRoomCartonProxyTemplate());
+        auto& root = engine.Instantiate(*carton, engine.Scenes().ActiveScene());
+        const auto faces = root.GetComponentsInChildren<Features::Inventory::Client::CartonLabelFaces>(true);
+        EXPECT_EQ(faces.size(), display ? 1U : 0U) << "display " << display;
+        const auto* box = root.GetComponent<Features::Inventory::Client::ProductBoxEntity>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->CartonLabelMaterial() != nullptr, display) << "display " << display;
+        EXPECT_NE(root.GetComponent<Features::Interaction::CarryableEntity>(), nullptr);
+    }
 }
 
 }  // namespace

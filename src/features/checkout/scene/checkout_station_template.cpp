@@ -157,7 +157,7 @@ void BuildReceipt(Engine::SceneObject& root, CheckoutWorldPresentation& presenta
 
 }  // namespace
 
-std::shared_ptr<const CheckoutPresentationCatalog> DefaultCatalog() {
+std::shared_ptr<const CheckoutPresentationCatalog> DefaultCatalog(bool shown) {
     auto catalog = std::make_shared<CheckoutPresentationCatalog>();
     catalog->Card = PaymentItem("PaymentCard", Vec3(0.085f, 0.054f, 0.005f), {0.2f, 0.4f, 0.85f, 1.0f}, CardFace);
     catalog->Cash = PaymentItem("PaymentCash", Vec3(0.15f, 0.07f, 0.01f), PaymentNoteColor, NoteFace);
@@ -167,6 +167,9 @@ std::shared_ptr<const CheckoutPresentationCatalog> DefaultCatalog() {
     catalog->GripPosition = PaymentGripPosition;
     catalog->GripEuler = PaymentGripEuler;
     catalog->TipFont = "default";
+    if (!shown) {
+        return catalog;
+    }
     catalog->TipIcons = {CheckoutPresentationCatalog::CoinIcon};
     // The coin icon, drawn from the game's icon recipe.
     auto sprites = std::make_shared<Engine::InlineSpriteSet>();
@@ -238,7 +241,7 @@ void Build(Engine::SceneObject& root, std::shared_ptr<const CheckoutPresentation
     }
 
     auto& presentation = root.AddComponent<CheckoutWorldPresentation>();
-    presentation.SetCatalog(catalog ? std::move(catalog) : DefaultCatalog());
+    presentation.SetCatalog(catalog ? std::move(catalog) : DefaultCatalog(root.GetEngine().HasDisplay()));
     presentation.SetCheckoutPoint(points.CustomerCheckout);
     presentation.SetQueuePoints(points.Queue);
     presentation.SetBagPoints(&Point(root, "BagParkPoint", Vec3(0.62f, CounterHeight, -0.1f)),

@@ -42,8 +42,9 @@ inline constexpr Engine::Vec3 PaymentGripPosition{0.0f, -0.12f, 0.04f};
 inline constexpr Engine::Vec3 PaymentGripEuler{66.0f, 0.0f, 0.0f};
 
 // Card (with its chip), cash (a fold of notes) and the phone (its screen showing a payment code) as slabs facing
-// +Z with click boxes, held by our figures' grip; a tip font and the coin icon.
-std::shared_ptr<const CheckoutPresentationCatalog> DefaultCatalog();
+// +Z with click boxes, held by our figures' grip; a tip font and the coin icon. `shown` false (a program with no
+// display): no tip icon, so no tips, and no picture drawn (nor the UI font read for it).
+std::shared_ptr<const CheckoutPresentationCatalog> DefaultCatalog(bool shown = true);
 // Builds the counter on `root` (the station root).
 void Build(Engine::SceneObject& root, std::shared_ptr<const CheckoutPresentationCatalog> catalog);
 std::shared_ptr<const Engine::ObjectTemplate> Create(std::string name = "CheckoutStation",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/errors.hpp"
@@ -235,6 +236,22 @@ TEST_F(CheckoutWorldPresentationTest, AtMostFourTipsFloatAtOnce) {
     EXPECT_EQ(presentation->TipCount(), 0u);
     EXPECT_EQ(CheckoutTipEffect::Text(1), "小费 + <sprite name=\"coin\">0.01");
     EXPECT_EQ(CheckoutTipEffect::Text(300), "小费 + <sprite name=\"coin\">3");
+}
+
+TEST(CheckoutTipDisplayTest, OnlyAProgramWithADisplayFloatsTipsOverTheCounter) {
+    // A headless host draws no coin (nor reads the UI font for it): nobody would see its tips.
+    for (const bool display : {true, false}) {
+        auto options = Engine::Testing::TestOptions();
+        options.HasDisplay = display;
+        Engine::EngineInstance engine(std::move(options));
+        engine.Scenes().Register("Main", [](Engine::Scene) {});
+        engine.Start("Main");
+        auto& station = engine.Instantiate(*CheckoutStationTemplate::Create(), engine.Scenes().ActiveScene());
+        auto* presentation = station.GetComponent<CheckoutWorldPresentation>();
+        ASSERT_NE(presentation, nullptr);
+        presentation->ShowTip(100, &engine.CreateObject("Camera").GetTransform());
+        EXPECT_EQ(presentation->TipCount(), display ? 1u : 0u) << "display " << display;
+    }
 }
 
 TEST(ReceiptTextTest, ListsTheLastSixScannedItemsAndTheCount) {
