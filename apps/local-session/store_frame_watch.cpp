@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace Quorvane::Pellowick::Apps::LocalSession {
 
 namespace {
@@ -28,7 +32,15 @@ void StoreFrameWatch::Look(double now) {
     if (store == nullptr || !store->Replica()) {
         return;
     }
-    const bool open = store->Replica()->Phase() == Features::StoreDay::Shared::StoreDayPhase::Open;
+    const auto phase = store->Replica()->Phase();
+    const bool completed = phase == Features::StoreDay::Shared::StoreDayPhase::Completed;
+    if (completed && !_wasCompleted) {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
+    _wasCompleted = completed;
+    const bool open = phase == Features::StoreDay::Shared::StoreDayPhase::Open;
     if (open && !_wasOpen) {
         _open.Clear();
         _day = store->Replica()->Capture().DayNumber;

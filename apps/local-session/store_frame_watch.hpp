@@ -7,7 +7,9 @@
 //    B_per_guest_s=B customers_most=C"
 // (allocations "uncounted" in a program that does not count them; B, the host's sent bytes a second, each packet
 // once: what a guest receives when every packet goes to all, and no more than that; a guest prints none; C, the most
-// customers in the store at once as this device saw them) and starts the next day's figures. Main thread only.
+// customers in the store at once as this device saw them) and starts the next day's figures. Each time a day
+// completes it hands the heap's free pages back to the system (glibc's malloc_trim), so that a process playing
+// day after day stays as resident as what it holds. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +49,7 @@ private:
     Foundation::Diagnostics::FrameFigures _closed;
     Foundation::Diagnostics::FrameMeter _meter;
     bool _wasOpen = false;
+    bool _wasCompleted = false;
     std::int32_t _day = 0;
     double _openedAt = 0.0;
     std::int64_t _sentAtOpening = 0;
