@@ -433,6 +433,17 @@ TEST(SocialRoomTest, EnterOpensTheChatAndSendsAndEscapeStopsTypingThenClosesIt) 
     EXPECT_FALSE(player->IsInteractionInputBlocked());
     Press(guest, Engine::Key::Escape);
     EXPECT_FALSE(panel->IsExpanded());
+
+    // Construction mode has the screen to itself: its Enter places the piece and leaves the chat closed.
+    auto* root = guest.Engine->Scenes().ActiveScene().FindLastComponent<Ui::InGameUiRoot>();
+    ASSERT_NE(root, nullptr);
+    auto construction = root->BeginExclusiveVisibility();
+    Press(guest, Engine::Key::Enter);
+    EXPECT_FALSE(panel->IsExpanded());
+    EXPECT_FALSE(player->IsTyping());
+    construction.reset();
+    Press(guest, Engine::Key::Enter);
+    EXPECT_TRUE(panel->IsExpanded()) << "back in play, Enter opens the chat again";
 }
 
 TEST(SocialRoomTest, OnlyAPlayerWithTheManagementRightDiscardsAStockedBox) {

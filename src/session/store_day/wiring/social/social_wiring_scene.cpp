@@ -244,6 +244,7 @@ void SocialWiring::TickChat(double unscaledDeltaSeconds) {
 // Enter opens the chat and puts the cursor in its input (while play has the keyboard), or there when the chat is
 // open; a line typed there is sent by the input's own Enter. Escape stops typing, then closes the chat. Keys that
 // belong to an input method's composition (while it is open and in the frame after it changed) are left alone.
+// While a mode has the screen to itself (construction), the chat is hidden and Enter is that mode's key.
 void SocialWiring::ChatKeys(ChatPanelView& panel) {
     const auto& input = panel.GetEngine().Input();
     if (input.ComposingText()) {
@@ -263,7 +264,8 @@ void SocialWiring::ChatKeys(ChatPanelView& panel) {
             } else if (!panel.WasTypingThisFrame()) {
                 panel.FocusInput();
             }
-        } else if (key.Key == Engine::Key::Enter && _uiRoot && !_uiRoot->IsGameplayInputBlocked()) {
+        } else if (key.Key == Engine::Key::Enter && _uiRoot && !_uiRoot->IsGameplayInputBlocked() &&
+                   !_uiRoot->HasExclusiveVisibility()) {
             if (!panel.IsOpen()) {
                 _uiRoot->Show<ChatPanelView>();
             }
