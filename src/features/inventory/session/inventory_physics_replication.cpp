@@ -103,6 +103,8 @@ InventoryPhysicsReplication::InventoryPhysicsReplication(
         [this](const Pellowick::Client::Entry::ClientCommandResultNotification& notice) {
             HandleReliableCommandCompleted(notice);
         });
+    _sentSubscription = _router->ClientEphemeralSent().Subscribe(
+        [this](const EphemeralMessage& message) { HandleClientEphemeralSent(message); });
 }
 
 void InventoryPhysicsReplication::Tick(float dt) {
@@ -168,17 +170,17 @@ void InventoryPhysicsReplication::BuildEligibleList() {
         }
         const bool sleeping = _bodies->IsSleeping(id);
         if (sleeping && IsPersistentWorldBody(id)) {
+            // Echoed and not due again, or gone out and its echo not yet overdue.
             const auto sample = _sleepingBoxSamples.find(id);
-            NetworkPhysicsPositionDto position;
-            NetworkPhysicsRotationDto rotation;
-            if (sample != _sleepingBoxSamples.end() && sample->second.Epoch == _bodies->AuthorityEpoch(id) &&
-                _bodies->TryGetPose(id, position, rotation) && SamePose(position, rotation, sample->second) &&
-                _physicsPresentationSeconds < sample->second.NextSampleSeconds) {
+            const auto sent = _awaitingEcho.find(id);
+            if ((sample != _sleepingBoxSamples.end() && RestsAsSampled(id, sample->second)) ||
+                (sent != _awaitingEcho.end() && RestsAsSampled(id, sent->second))) {
                 continue;
             }
         }
         if (!sleeping) {
             _sleepingBoxSamples.erase(id);
+            _awaitingEcho.erase(id);
         }
         _eligiblePhysicsBoxes.push_back(id);
     }
@@ -242,9 +244,6 @@ void InventoryPhysicsReplication::SampleLocalPhysics(float dt) {
         return;
     }
     const auto ids = SelectSamplingGroup();
-    if (RepeatsRestingBatch(ids)) {
-        return;
-    }
     const auto sequence = _sequences->Next();
     NetworkPhysicsBatchDto batch;
     std::optional<NetworkPhysicsFrameDto> candidate;  // the first sleeping frame of a body that may settle
@@ -266,19 +265,15 @@ void InventoryPhysicsReplication::SampleLocalPhysics(float dt) {
     if (!_router->TrySetLatestClientEphemeral(message)) {
         return;
     }
-    _restingBatch.clear();
-    const bool resting = std::all_of(batch.Frames.begin(), batch.Frames.end(), [&](const auto& frame) {
-        return frame->Sleeping && IsPersistentWorldBody(frame->EntityId);
-    });
+    _submittedSequence = sequence;
+    _submittedResting.clear();
     for (const auto& frame : batch.Frames) {
-        if (!resting) {
-            break;
+        if (frame->Sleeping && IsPersistentWorldBody(frame->EntityId)) {
+            _submittedResting.emplace_back(frame->EntityId,
+                                           SleepingBoxSample{frame->AuthorityEpoch,
+                                                             frame->Position.value_or(NetworkPhysicsPositionDto{}),
+                                                             Normalized(frame->Rotation), 0.0});
         }
-        _restingBatch.emplace_back(frame->EntityId,
-                                   SleepingBoxSample{frame->AuthorityEpoch,
-                                                     frame->Position.value_or(NetworkPhysicsPositionDto{}),
-                                                     Normalized(frame->Rotation),
-                                                     _physicsPresentationSeconds + PhysicsGroupEchoTimeoutSeconds});
     }
     if (_samplingGroup && _samplingGroup->FirstSequence == 0) {
         _samplingGroup->FirstSequence = sequence;
@@ -293,21 +288,23 @@ void InventoryPhysicsReplication::SampleLocalPhysics(float dt) {
     }
 }
 
-bool InventoryPhysicsReplication::RepeatsRestingBatch(const std::vector<std::string>& ids) {
-    if (_restingBatch.size() != ids.size()) {
-        return false;
+bool InventoryPhysicsReplication::RestsAsSampled(const std::string& entityId, const SleepingBoxSample& sample) {
+    NetworkPhysicsPositionDto position;
+    NetworkPhysicsRotationDto rotation;
+    return sample.Epoch == _bodies->AuthorityEpoch(entityId) && _bodies->TryGetPose(entityId, position, rotation) &&
+           SamePose(position, rotation, sample) && _physicsPresentationSeconds < sample.NextSampleSeconds;
+}
+
+void InventoryPhysicsReplication::HandleClientEphemeralSent(const EphemeralMessage& message) {
+    if (_disposed || message.StateTypeId != NetworkPhysicsWireContract::StateTypeId ||
+        message.Sequence != _submittedSequence) {
+        return;
     }
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const auto& [id, sample] = _restingBatch[i];
-        NetworkPhysicsPositionDto position;
-        NetworkPhysicsRotationDto rotation;
-        if (id != ids[i] || _physicsPresentationSeconds >= sample.NextSampleSeconds || !_bodies->IsSleeping(id) ||
-            sample.Epoch != _bodies->AuthorityEpoch(id) || !IsPersistentWorldBody(id) ||
-            !_bodies->TryGetPose(id, position, rotation) || !SamePose(position, rotation, sample)) {
-            return false;
-        }
+    for (auto& [id, sample] : _submittedResting) {
+        sample.NextSampleSeconds = _physicsPresentationSeconds + PhysicsGroupEchoTimeoutSeconds;
+        _awaitingEcho.insert_or_assign(id, sample);
     }
-    return true;
+    _submittedResting.clear();
 }
 
 void InventoryPhysicsReplication::HandleAuthorityEphemeral(const EphemeralMessage& message) {
@@ -356,6 +353,7 @@ void InventoryPhysicsReplication::ApplyCanonicalPhysicsFrames() {
                 ObserveGroupEcho(canonical.OwnerPlayerId, frame);
                 if (canonical.OwnerPlayerId == LocalPlayerId()) {
                     if (frame.Sleeping && IsPersistentWorldBody(it->first)) {
+                        _awaitingEcho.erase(it->first);
                         _sleepingBoxSamples.insert_or_assign(
                             it->first, SleepingBoxSample{frame.AuthorityEpoch,
                                                          frame.Position.value_or(NetworkPhysicsPositionDto{}),
@@ -510,7 +508,8 @@ void InventoryPhysicsReplication::Reset() {
     _pendingSettle.reset();
     _samplingGroup.reset();
     _canonicalFrames.clear();
-    _restingBatch.clear();
+    _submittedResting.clear();
+    _awaitingEcho.clear();
 }
 
 void InventoryPhysicsReplication::Dispose() {
@@ -520,6 +519,7 @@ void InventoryPhysicsReplication::Dispose() {
     Reset();
     _ephemeralSubscription.Reset();
     _commandSubscription.Reset();
+    _sentSubscription.Reset();
     _disposed = true;
 }
 

@@ -4,8 +4,8 @@
 // every presentation tick. Bodies the local player simulates are sampled at
 // most once per 0.05 s into physics batches (ephemeral state 1100, schema 2,
 // at most 2 frames, round-robin over 2-body groups when 3 or more are
-// eligible) that the router sends to the host (a batch of bodies the host
-// keeps, resting as sampled, is not sampled again while its echo is awaited,
+// eligible) that the router sends to the host (a body the host keeps, once its
+// resting frame has gone out, is not sampled again while the echo is awaited,
 // and after the echo only every 2 s); the host's canonical batches
 // are kept per body until the reliable inventory state agrees with their owner
 // and epoch, then drive the other devices' bodies. A body that came to rest is
@@ -167,9 +167,11 @@ private:
     // The body's reliable physics state: the carryable's, else the standalone copy.
     std::optional<NetworkPhysicsStateDto> ReliableState(std::string_view entityId) const;
     bool IsPersistentWorldBody(std::string_view entityId) const;
-    // The group is the last batch handed to the router, every body of it a persistent world body still resting
-    // where it was sampled, and that batch's echo is not yet overdue: sampling it again would repeat it.
-    bool RepeatsRestingBatch(const std::vector<std::string>& ids);
+    // The body sleeps where `sample` has it, at its epoch, and the presentation clock is before its time.
+    bool RestsAsSampled(const std::string& entityId, const SleepingBoxSample& sample);
+    // The router handed a batch of this device to the transport: the resting frames of ours it carried await
+    // their echo.
+    void HandleClientEphemeralSent(const Networking::Protocol::EphemeralMessage& message);
     void BuildEligibleList();
     std::vector<std::string> SelectSamplingGroup();
     void CompleteGroup();
@@ -192,13 +194,16 @@ private:
     std::int32_t _physicsRoundRobinOffset = 0;
     IdMap<CanonicalPhysicsFrame> _canonicalFrames;
     IdMap<SleepingBoxSample> _sleepingBoxSamples;
-    // The last batch handed to the router when all of it was persistent world bodies at rest (else empty), and
-    // the presentation time until which its echo is awaited.
-    std::vector<std::pair<std::string, SleepingBoxSample>> _restingBatch;
+    // The persistent world bodies at rest in the last batch handed to the router (its sequence beside them), and
+    // those whose resting frame the transport took, until their echo or PhysicsGroupEchoTimeoutSeconds after it.
+    std::uint64_t _submittedSequence = 0;
+    std::vector<std::pair<std::string, SleepingBoxSample>> _submittedResting;
+    IdMap<SleepingBoxSample> _awaitingEcho;
     std::optional<PendingSettle> _pendingSettle;
     bool _disposed = false;
     Foundation::Subscription _ephemeralSubscription;
     Foundation::Subscription _commandSubscription;
+    Foundation::Subscription _sentSubscription;
 };
 
 }  // namespace Quorvane::Pellowick::Session::Inventory

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -328,30 +329,37 @@ TEST_F(InventoryPhysicsReplicationTest, CanonicalFramesWaitForTheirEpochAndDrive
     }
 }
 
-// A box the host keeps resting where it lies: its resting frame reaches the guest once, not again while the
-// echo is on its way, and then once per refresh (2 s) while it does not move; a move is sent at once.
+// A box the host keeps resting where it lies, beside one of its boxes that moves: the resting frame reaches the
+// guest once, not again while the echo is on its way (the moving box's frames going out meanwhile), again once
+// the echo is overdue, and then once per refresh (2 s) while it does not move; a move is sent at once.
 TEST_F(InventoryPhysicsReplicationTest, AHostKeptBoxAtRestIsSentOncePerRefresh) {
     auto world = Testing::SmallWorld();
     auto& physics = *world.Boxes.front().Physics;
     physics.SimulationOwnerPeerId = HostId;
     physics.AuthorityEpoch = 1;
+    auto moving = world.Boxes.front();
+    moving.BoxEntityId = "box.moving";
+    moving.Physics->EntityId = moving.BoxEntityId;
+    world.Boxes.push_back(moving);
     StartRoom(world);
     const std::string box = world.Boxes.front().BoxEntityId;
     FakePhysicsBodies bodies;
     auto& body = bodies.Bodies[box];
     body.Position = *physics.Position;
     body.Sleeping = true;
+    bodies.Bodies[moving.BoxEntityId].Position = *physics.Position;
     InventoryPhysicsReplication hostPhysics(host.Composition->Router(), host.Session->Client(), &bodies, sequences);
-    std::vector<std::uint64_t> received;  // the batch sequences of the box's frames the guest got
+    std::map<std::string, int> received;  // frames of each box the guest got
     const auto subscription = guest.Router().AuthorityEphemeralReceived().Subscribe([&](const EphemeralMessage& m) {
-        if (m.StateTypeId == 1100 && m.Payload.find(box) != std::string::npos) {
-            received.push_back(m.Sequence);
+        for (const auto& id : {box, moving.BoxEntityId}) {
+            received[id] += m.StateTypeId == 1100 && m.Payload.find("\"" + id + "\"") != std::string::npos ? 1 : 0;
         }
     });
     // `echoes` false: the host's own echo is late (it is not applied).
     const auto play = [&](double seconds, bool echoes = true) {
         for (int frame = 0; frame < static_cast<int>(seconds / FrameSeconds); ++frame) {
             const auto dt = static_cast<float>(FrameSeconds);
+            bodies.Bodies[moving.BoxEntityId].Position.X += 0.01f;
             if (echoes) {
                 hostPhysics.Tick(dt);
             } else {
@@ -363,16 +371,17 @@ TEST_F(InventoryPhysicsReplicationTest, AHostKeptBoxAtRestIsSentOncePerRefresh) 
     };
 
     play(0.3, false);
-    EXPECT_EQ(received.size(), 1u) << "one resting frame: not sampled again while its echo is awaited";
+    EXPECT_EQ(received[box], 1) << "one resting frame: not sampled again while its echo is awaited";
+    EXPECT_GE(received[moving.BoxEntityId], 2) << "the moving box streams";
     play(0.2, false);
-    EXPECT_EQ(received.size(), 2u) << "the echo overdue: sampled again";
+    EXPECT_EQ(received[box], 2) << "the echo overdue: sampled again";
     play(1.0);
-    EXPECT_EQ(received.size(), 2u) << "echoed: left out until the refresh";
+    EXPECT_EQ(received[box], 2) << "echoed: left out until the refresh";
     play(InventoryPhysicsReplication::SleepingBoxRefreshSeconds);
-    EXPECT_EQ(received.size(), 3u) << "again after the refresh";
+    EXPECT_EQ(received[box], 3) << "again after the refresh";
     body.Position.X += 0.5f;
     play(0.5);
-    EXPECT_EQ(received.size(), 4u) << "moved: sent at once, then resting again";
+    EXPECT_EQ(received[box], 4) << "moved: sent at once, then resting again";
 }
 
 // The whole scheme between two devices: the guest drops the ladder and simulates it, the host checks and
