@@ -760,8 +760,10 @@ private:
     RouterRecords::CommitWireSizing _commitWireSizing;
     mutable RouterRecords::EphemeralWireSizing _ephemeralWireSizing;
     // Compressed bytes (Base64, quoted) per payload byte of the last commit batch written above the codec's
-    // compression threshold; runs past the plain bound are estimated from it. 0 until the first.
-    double _commitBatchCompression = 0.0;
+    // compression threshold, by the payload's size class (below 1 KiB, below 2 KiB, ... below 64 KiB): a larger
+    // batch compresses better, so a run past the plain bound is estimated from the ratio of its own class or, while
+    // that has none, of the nearest smaller class that has. 0 for a class with none yet.
+    std::array<double, 7> _commitBatchCompression{};
     // Reused by every pump, so a steady pump allocates nothing for its lists.
     std::vector<std::string> _commitPumpTargets;
     std::vector<std::string> _commitFlushTargets;

@@ -13,8 +13,9 @@
 // Each commit is encoded once for all the peers it is queued for. Batches are
 // sized from those cached sizes: the plain envelope text bounds the sent one
 // (compressed only when that is shorter), and past it an estimate from the
-// compression ratio of the last batch written decides (before any, a run stays
-// within the plain bound). Nothing is compressed on trial: the batch is
+// compression ratio of the last batch written of the run's size (or of the
+// nearest smaller size: a larger batch compresses better) decides (before any,
+// a run stays within the plain bound). Nothing is compressed on trial: the batch is
 // compressed once, when it is written, and cut back to the commits whose plain
 // text fits should its compressed text come out larger than estimated.
 
@@ -67,10 +68,24 @@ BatchSize EmptyBatch(const RouterRecords::CommitWireSizing& sizing) {
     return {opening + BatchClosingBytes, 2 + sizing.BatchOpeningQuotedBytes + BatchClosingBytes};
 }
 
+// The size class of a batch payload of `payloadBytes`: 0 below 1 KiB, 1 below 2 KiB, ... the last one beyond.
+std::size_t CompressionClass(std::int64_t payloadBytes, std::size_t classes) {
+    std::size_t size = 0;
+    for (std::int64_t bound = 1024; size + 1 < classes && payloadBytes >= bound; bound *= 2) {
+        ++size;
+    }
+    return size;
+}
+
 // A batch's compressed form as a JSON string, estimated from the compressed bytes per payload byte of the last
-// batch written, with room for a worse ratio (an eighth more, and a block header's worth); -1 while no batch has
-// been compressed.
-std::int64_t EstimatedCompressedBatchBytes(double ratio, std::int64_t payloadBytes) {
+// batch written of its size class or the nearest smaller one, with room for a worse ratio (an eighth more, and a
+// block header's worth); -1 while no batch of that size or smaller has been compressed.
+template <std::size_t Classes>
+std::int64_t EstimatedCompressedBatchBytes(const std::array<double, Classes>& ratios, std::int64_t payloadBytes) {
+    double ratio = 0.0;
+    for (std::size_t size = CompressionClass(payloadBytes, Classes) + 1; size-- > 0 && ratio <= 0.0;) {
+        ratio = ratios[size];
+    }
     if (ratio <= 0.0) {
         return -1;
     }
@@ -386,9 +401,10 @@ void MultiplayerSessionRouter::PumpSmallCommitBatches() {
         // commit batch above its threshold to gzip) and remembers its compressed form.
         constexpr auto Threshold = static_cast<std::size_t>(Protocol::JsonWireCodec::CompressionThresholdUtf8Bytes);
         if (envelope.Payload.size() > Threshold) {
-            _commitBatchCompression =
+            const auto payloadBytes = static_cast<std::int64_t>(envelope.Payload.size());
+            _commitBatchCompression[CompressionClass(payloadBytes, _commitBatchCompression.size())] =
                 static_cast<double>(_codec->GetCompressedQuotedUtf8ByteCount(envelope.Payload)) /
-                static_cast<double>(envelope.Payload.size());
+                static_cast<double>(payloadBytes);
         }
         return created;
     };

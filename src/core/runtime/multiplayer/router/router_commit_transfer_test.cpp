@@ -504,6 +504,32 @@ TEST_F(CommitTransferTest, CommitsThatCompressWellFillBatchesPastThePlainBoundWi
     ExpectEachCommitOnceWithin(budget, deltas);
 }
 
+// A large run is estimated from batches of its own size, not from a small batch between: after a burst of alike
+// commits has left, and one small commit that compresses badly, the next such burst leaves in one batch.
+TEST_F(CommitTransferTest, ABurstIsEstimatedFromBatchesOfItsSizeNotFromTheSmallBatchBeforeIt) {
+    const std::int32_t budget = Host().Tap->Limits().SafeMaxWireUtf8Bytes();
+    const std::string alike = MakeSnapshotPadding(600, SnapshotPadding::Compressible, 5);
+    std::vector<std::int64_t> deltas;
+    const auto burst = [&](std::int64_t first) {
+        for (std::int64_t delta = first; delta < first + 24; ++delta) {
+            deltas.push_back(delta);
+            EnqueueSystemDelta(delta, alike);
+        }
+        ASSERT_TRUE(StepUntil([&] { return published.size() == deltas.size() && Settled(); }, 10.0))
+            << Host().Router().LastProtocolError();
+    };
+    burst(1);
+    deltas.push_back(100);
+    EnqueueSystemDelta(100, MakeSnapshotPadding(700, SnapshotPadding::Compressible, 9));
+    ASSERT_TRUE(StepUntil([&] { return published.size() == deltas.size() && Settled(); }, 10.0));
+    const std::size_t before = published.size();
+    burst(200);
+    const auto carriers = BatchesCarrying(published[before].Revision);
+    ASSERT_EQ(carriers.size(), 1u);
+    EXPECT_EQ(carriers[0].Revisions.size(), 24u) << "the burst left in more than one batch";
+    ExpectEachCommitOnceWithin(budget, deltas);
+}
+
 // After batches that compressed well, a run that compresses badly is estimated to fit past the plain bound and
 // does not: it leaves cut back to what fits plain, the estimate learns from it, and the rest follows, each commit
 // once, none past the budget.
