@@ -16,6 +16,7 @@
 #include "features/customers/scene/customer_bubble_view.hpp"
 #include "features/interaction/carry/carryable_entity.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
+#include "capture/game_view_hold.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -92,6 +93,8 @@ GameLookCapture::GameLookCapture(Engine::EngineInstance& engine, Engine::Desktop
       _opaquePair(backend, _shots.Directory, "look-opaque", [this](bool translucent) { SetTranslucent(translucent); }) {
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::Render, [this] { OnFrame(); });
 }
+
+GameLookCapture::~GameLookCapture() { GameViewHold::Set(false); }
 
 std::optional<GameScreenRegion> GameLookCapture::Project(const std::vector<Vec3>& points, int margin) const {
     Engine::Camera* camera = Engine::FindMainCamera(_engine);
@@ -365,12 +368,15 @@ void GameLookCapture::OnFrame() {
             if (!found && now >= _watchAgainAt) found = FindLook();
             if (!found) {
                 _shown = {};
+                GameViewHold::Set(false);
                 return;
             }
-            // The same look for a moment, seen from a view that stands still.
+            // The same look for a moment, seen from a view that stands still: once it has settled the view is held
+            // until its frames are taken.
             if (_shown.Get() != before) _shownSince = now;
-            if (now - _shownSince < SettleSeconds(_shots.Look) ||
-                (NeedsSteadyView(_shots.Look) && now - _steadySince < SteadySeconds)) {
+            const bool settled = now - _shownSince >= SettleSeconds(_shots.Look);
+            GameViewHold::Set(settled);
+            if (!settled || (NeedsSteadyView(_shots.Look) && now - _steadySince < SteadySeconds)) {
                 return;
             }
             _inkColor = _ink.Color();
@@ -388,6 +394,7 @@ void GameLookCapture::OnFrame() {
                         return;
                     }
                     _stage = Stage::Done;
+                    GameViewHold::Set(false);
                     return;
                 case Verdict::Hidden:
                     std::erase_if(_hidden, [&](const auto& hidden) { return hidden.first.Get() == nullptr ||
@@ -395,6 +402,7 @@ void GameLookCapture::OnFrame() {
                     _hidden.emplace_back(_shown, now + OtherLookSeconds);
                     _shown = {};
                     _watchAgainAt = now + WatchAgainSeconds;
+                    GameViewHold::Set(false);
                     break;
                 case Verdict::ViewMoved:
                     // The same look is taken again as soon as the view stands still.
@@ -416,6 +424,7 @@ void GameLookCapture::OnFrame() {
             }
             Report(_drawnDifference, seeThrough->Inside);
             _stage = Stage::Done;
+            GameViewHold::Set(false);
             return;
         }
         case Stage::Done:

@@ -19,6 +19,8 @@
 // of its region) is watched for again. A bubble's and a pumpkin's frames are taken only from a view that has stood
 // still a moment, and a pair whose view moved between its frames all the same (the player turned or stepped: the
 // whole frame shifts, and what changed is no longer the look alone) is taken again once the view stands still.
+// From the moment a look has settled until its frames are taken the capture holds the view (game_view_hold.hpp): the
+// input pilot lets it stand, so that a window behind its frame rate takes the pair as readily as a quiet one.
 
 #include <cstdint>
 #include <filesystem>
@@ -77,6 +79,8 @@ public:
                     Rendering::ComicOutlineFeature& ink, GameLookShots shots);
     GameLookCapture(const GameLookCapture&) = delete;
     GameLookCapture& operator=(const GameLookCapture&) = delete;
+    // Lets go of the view if it holds it (game_view_hold.hpp).
+    ~GameLookCapture();
 
     bool Done() const noexcept { return _stage == Stage::Done; }
 

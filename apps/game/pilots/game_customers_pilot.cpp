@@ -33,6 +33,7 @@ using Engine::Vec3;
 using Features::Customers::Client::CustomerBubbleView;
 using Features::Customers::Client::CustomerGhostAppearance;
 using Features::Customers::Client::CustomerPumpkinHead;
+using Features::StoreDay::Shared::StoreDayPhase;
 
 // The player walks up to a character farther than this, and stops once it is this near.
 constexpr float FarMetres = 5.0F;
@@ -227,6 +228,18 @@ std::vector<GameInputPilot::Step> GameInputPilot::CustomersSteps() {
             _input.Hold(Engine::Key::W, false);
             Say("finished: customers: " + watch->Seen);
             return Status::Done;
+        }
+        // The looks show while the day is open and its last customers leave; once it is over (its summary up, the
+        // mouse free) the plan has seen all it can.
+        if (device->Store()->Replica()->Capture().Phase == StoreDayPhase::Completed) {
+            _input.Hold(Engine::Key::W, false);
+            Say("the day ended before the plan saw " +
+                std::string(!watch->BubbleKept                        ? "a bubble"
+                            : !watch->PumpkinKept                     ? "a pumpkin head"
+                            : !watch->PasserByKept                    ? "a passer-by's pumpkin head"
+                                                                      : "a ghost") +
+                " (seen: " + watch->Seen + ")");
+            return Status::Failed;
         }
         // The character to look at: during a seasonal event, once its looks show, one wearing a look not yet seen a
         // while; otherwise a customer; the one followed while it stays wanted, else the nearest.

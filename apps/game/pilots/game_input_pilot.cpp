@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "capture/game_view_hold.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
@@ -234,6 +235,14 @@ void GameInputPilot::OnFrame() {
         }
         return;
     }
+    if (GameViewHold::Held()) {
+        // A capture takes frames that must be drawn from one view: the player stands and looks on until it is done.
+        for (const auto key : {Engine::Key::W, Engine::Key::S, Engine::Key::A, Engine::Key::D}) {
+            _input.Hold(key, false);
+        }
+        _input.Flush();
+        return;
+    }
     if (_stepStartedAt < 0.0) {
         _stepStartedAt = Now();
         _phase = 0;
@@ -249,7 +258,7 @@ void GameInputPilot::OnFrame() {
         if (++_step == _steps.size()) {
             _finished = true;
         }
-    } else if (status == Status::Failed || Now() - _stepStartedAt > _steps[_step].Seconds) {
+    } else if (status == Status::Failed || Now() - _stepStartedAt > _steps[_step].Seconds * LoadAllowance) {
         if (!_finished) {
             Fail(status == Status::Failed ? "see above" : "not done in time");
         }

@@ -5,8 +5,8 @@
 // player's eyes), and acts only through GameInputEvents: W held to walk, mouse motion to turn while the mouse is
 // captured, E / Escape / Backspace / Enter taps, typed text and clicks where the UI's buttons and the counter's
 // products are drawn. Each step waits until the replicated state shows it done (the unit on the lane, the price, the
-// open day, the lease, the sale, the next day) and keeps a screenshot; a step that does not come about in its time
-// fails the run.
+// open day, the lease, the sale, the next day) and keeps a screenshot; a step that cannot come about any more, or
+// still has not long after its time (a hang), fails the run.
 //
 // Plans: StoreDay walks to the juice box and picks it up, stocks three units into the fridge's empty second lane,
 // empties the box into the juice lane with E held, puts the box in the bin, takes the pricing gun, sets ¥4.20 on the
@@ -112,9 +112,16 @@ private:
     enum class Status { Running, Done, Failed };
     struct Step {
         std::string Name;
-        double Seconds = 30.0;  // its time limit
+        // What the step takes at most on a quiet machine at the window's default frame rate. A step waits on the
+        // state it brings about and fails by that state, so this is no deadline of its own: only a step still
+        // running after LoadAllowance times this has hung.
+        double Seconds = 30.0;
         std::function<Status()> Run;
     };
+    // A window on a loaded machine (software GL beside other windows and builds) draws fewer frames a second, and
+    // its walks, turns, clicks and key presses, each a frame's work, take that much longer; the game's own clocks
+    // (the business day, the customers' arrivals) do not wait for it.
+    static constexpr double LoadAllowance = 3.0;
 
     void OnFrame();
     void Fail(const std::string& reason);
