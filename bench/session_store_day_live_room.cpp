@@ -5,8 +5,10 @@
 // scans, payments and lease renewals are commands), the other two walk to and fro in front of it (their poses).
 // Reported as LiveStoreDay is: the host frame's thread CPU (p50, p99), its wall time, its allocations, the bytes
 // each guest receives per second, with the bare kernel tick of the same run beside them; and here each stream's
-// share of the guest bytes, and the customers served while measured. With PWK_ALLOCATION_SITES=<count> in the
-// environment it also prints the <count> call stacks that allocated most in the measured frames.
+// share of the guest bytes, the packets each guest received a second by kind, and the customers served while
+// measured. With PWK_ALLOCATION_SITES=<count> in the environment it also prints the <count> call stacks that
+// allocated most in the measured frames; with PWK_STREAM_DUMP=<file> it writes every packet the host sent while
+// measured to that file, one a line: the measured frame it left in, its receivers (0 for all), its wire text.
 
 #include <benchmark/benchmark.h>
 
@@ -284,6 +286,15 @@ void AddStreams(const Networking::Protocol::IWireCodec& codec, const std::string
     }
 }
 
+// A sent packet's kind as the packet counts name it: its stream, "ephemeral" for an ephemeral batch.
+std::string PacketKindOf(const Networking::Protocol::IWireCodec& codec, const std::string& wireText) {
+    std::optional<Networking::Protocol::WireEnvelope> envelope;
+    if (!codec.TryDecode(wireText, envelope).Success()) {
+        return "undecoded";
+    }
+    return envelope->Kind == WireMessageKind::Ephemeral ? "ephemeral" : StreamOf(envelope->Kind);
+}
+
 void LiveStoreDayRoom(benchmark::State& state) {
     LiveRoom room;
     auto& host = *room.Host;
@@ -311,6 +322,8 @@ void LiveStoreDayRoom(benchmark::State& state) {
     const std::int64_t paidBefore = room.Paid;
     const char* const sitesWanted = std::getenv("PWK_ALLOCATION_SITES");
     const auto sites = sitesWanted != nullptr ? std::make_unique<Bench::AllocationSites>() : nullptr;
+    std::vector<std::size_t> sentByFrame;  // the tap's sent packets after each measured frame
+    sentByFrame.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         room.Frame([&] {
             std::optional<Bench::AllocationSites::Recording> recording;
@@ -332,6 +345,7 @@ void LiveStoreDayRoom(benchmark::State& state) {
             frames.Wall.Add(std::chrono::duration<double, std::micro>(elapsed).count());
         });
         fewest = std::min(fewest, room.CustomersInside());
+        sentByFrame.push_back(room.HostTap->SentWireTexts().size());
     }
     // Every packet's bytes once per receiver, shared among the three guests, over the measured seconds.
     const Networking::Protocol::JsonWireCodec codec;
@@ -340,13 +354,24 @@ void LiveStoreDayRoom(benchmark::State& state) {
     std::map<std::string, double> streams;
     std::map<std::uint16_t, Bench::CommitShare> commitEvents;
     double bytes = 0.0;
+    std::map<std::string, double> packets;  // packets each guest received a second, by kind
+    const char* const dumpPath = std::getenv("PWK_STREAM_DUMP");
+    std::FILE* const dump = dumpPath != nullptr ? std::fopen(dumpPath, "w") : nullptr;
     for (std::size_t i = firstSent; i < sent.size(); ++i) {
+        if (dump != nullptr) {
+            const auto frame = std::upper_bound(sentByFrame.begin(), sentByFrame.end(), i) - sentByFrame.begin();
+            std::fprintf(dump, "%td\t%zu\t%s\n", frame, sent[i].Receivers.size(), sent[i].WireText.c_str());
+        }
         const double receivers =
             sent[i].Receivers.empty() ? static_cast<double>(Guests) : static_cast<double>(sent[i].Receivers.size());
         const double perGuest =
             static_cast<double>(sent[i].WireText.size()) * receivers / static_cast<double>(Guests) / seconds;
         AddStreams(codec, sent[i].WireText, perGuest, streams, &commitEvents);
+        packets[PacketKindOf(codec, sent[i].WireText)] += receivers / static_cast<double>(Guests) / seconds;
         bytes += perGuest;
+    }
+    if (dump != nullptr) {
+        std::fclose(dump);
     }
     Bench::ReportLiveFrame(state, frames, bytes);
     if (sites) {
@@ -362,6 +387,11 @@ void LiveStoreDayRoom(benchmark::State& state) {
     for (const auto& [stream, share] : streams) {
         std::fprintf(stderr, "  %-24s %10.1f\n", stream.c_str(), share);
     }
+    std::fprintf(stderr, "LiveStoreDayRoom: packets each guest received a second by kind:");
+    for (const auto& [kind, rate] : packets) {
+        std::fprintf(stderr, " %s %.2f", kind.c_str(), rate);
+    }
+    std::fprintf(stderr, "\n");
     Bench::PrintCommitEvents(stderr, "LiveStoreDayRoom", commitEvents, seconds);
 }
 BENCHMARK(LiveStoreDayRoom)->Iterations(600)->Unit(benchmark::kMicrosecond);
