@@ -9,12 +9,13 @@
 #   outline  the ink outlines over the box the player aims at, from the first-hour plan (the ink lies over the
 #            whole scene, so only the region is asked to change);
 #   pumpkin  a pumpkin head on Halloween, from the customers plan with the event started by the development
-#            switch --pwk-special-event=special.halloween and a 60 s day (--pwk-lobby-day-seconds=60: the
-#            customers' heads show from the event's 17:00, 45 s after the opening, the passers-by's from 18:00),
-#            the head near the player; the event's night is dark, so the capture counts the pixels that turn
-#            rind-coloured (an eighth of the head's box at least), far more densely in its region than elsewhere;
-#   passer-by the same on a passer-by of the street, from the same plan in a 240 s day (the looks from 180 s after
-#            the opening, a while to find a passer-by wearing one);
+#            switch --pwk-special-event=special.halloween and a 90 s day (--pwk-lobby-day-seconds=90: the
+#            customers' heads show from the event's 17:00, about 68 s after the opening, and on while the last
+#            customers leave), the head near the player; the event's night is dark, so the capture counts the pixels
+#            that turn rind-coloured (an eighth of the head's box at least), far more densely in its region than
+#            elsewhere;
+#   passer-by the same on a passer-by of the street, from the same plan in a 320 s day (the looks from 240 s after
+#            the opening: 80 s to find a passer-by wearing one near, on a loaded machine too);
 #   ghost    a customer turned ghost, from the same plan and day: its figure drawn and not (a tenth of its box at
 #            least differs), then drawn opaque and as it is: a sixth of what it drew at least changes, the scene
 #            behind showing through the translucent ghost (a ghost drawn opaque changes next to nothing; how much
@@ -37,10 +38,10 @@ wait_seconds=270
 if [ "$look" = bubble ]; then
   switches=(--pwk-lobby-pilot-plan=customers)
 elif [ "$look" = pumpkin ]; then
-  switches=(--pwk-lobby-pilot-plan=customers --pwk-special-event=special.halloween --pwk-lobby-day-seconds=60)
+  switches=(--pwk-lobby-pilot-plan=customers --pwk-special-event=special.halloween --pwk-lobby-day-seconds=90)
 elif [ "$look" = passer-by ] || [ "$look" = ghost ]; then
-  switches=(--pwk-lobby-pilot-plan=customers --pwk-special-event=special.halloween --pwk-lobby-day-seconds=240)
-  wait_seconds=540
+  switches=(--pwk-lobby-pilot-plan=customers --pwk-special-event=special.halloween --pwk-lobby-day-seconds=320)
+  wait_seconds=600
 fi
 "$game" --pwk-profile="look-$look" --pwk-lobby-pilot=1 "${switches[@]}" \
   "--pwk-look-shots=$look:$artifacts" > "$work/game.out" 2> "$work/game.err" &

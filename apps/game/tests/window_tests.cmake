@@ -302,12 +302,12 @@ if(PWK_BUILD_TESTS AND PWK_XVFB_RUN)
   # without it (--pwk-look-shots=LOOK:DIR), the look's region differing: the ink outlines over the first hour's box
   # the player aims at; a customer's speech bubble over a customer the player looks at after opening the day with
   # nothing priced (the customers plan); a customer's pumpkin head near the player on Halloween, started by the
-  # development switch --pwk-special-event=special.halloween in a 60 s day (the customers plan, its pixels turned
-  # rind-coloured counted, as the event's night is dark); in a 240 s day of the same plan, a passer-by's pumpkin head
+  # development switch --pwk-special-event=special.halloween in a 90 s day (the customers plan, its pixels turned
+  # rind-coloured counted, as the event's night is dark); in a 320 s day of the same plan, a passer-by's pumpkin head
   # and a customer turned ghost, drawn translucent (the ghost drawn opaque changes much of its region). Each
   # NAME:LOOK:COST, its time-out three times its cost, at least 300 s.
-  set(pwk_lobby_looks Outline:outline:10 SpeechBubble:bubble:45 SeasonalLook:pumpkin:95 PasserByLook:passer-by:300
-                      GhostLook:ghost:300)
+  set(pwk_lobby_looks Outline:outline:10 SpeechBubble:bubble:45 SeasonalLook:pumpkin:125 PasserByLook:passer-by:380
+                      GhostLook:ghost:380)
   foreach(pwk_look ${pwk_lobby_looks})
     string(REPLACE ":" ";" pwk_look_parts "${pwk_look}")
     list(GET pwk_look_parts 0 pwk_look_name)
