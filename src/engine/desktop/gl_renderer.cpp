@@ -186,7 +186,7 @@ GlRenderer::~GlRenderer() {
 void GlRenderer::DrawSky(const SceneSky& sky, const CameraPass& pass) {
     if (_sky.Id == 0 && !_skyFailed) {
         try {
-            _sky = Compile(Shaders::FullScreenVertex, Shaders::SkyFragment, "Pellowick/Sky");
+            _sky = Compile(Shaders::FarScreenVertex, Shaders::SkyFragment, "Pellowick/Sky");
         } catch (const std::exception& error) {
             _skyFailed = true;  // the clear colour shows instead; said once
             if (_log != nullptr) {
@@ -206,7 +206,9 @@ void GlRenderer::DrawSky(const SceneSky& sky, const CameraPass& pass) {
     glUniform1f(_sky.Uniform("u_SunVisibility"), sky.SunVisibility);
     glUniform3fv(_sky.Uniform("u_SunDirection"), 1, glm::value_ptr(sky.SunDirection));
     glUniform1f(_sky.Uniform("u_Aurora"), sky.Aurora);
-    glDisable(GL_DEPTH_TEST);
+    // Only where the depth is still the cleared far plane's: the pixels no geometry covers.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);  // no geometry there: the normals stay cleared
     glBindVertexArray(_emptyVao);
@@ -214,7 +216,7 @@ void GlRenderer::DrawSky(const SceneSky& sky, const CameraPass& pass) {
     glBindVertexArray(0);
     glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
     ++_stats.DrawCalls;
 }
 
@@ -702,11 +704,9 @@ void GlRenderer::Render(EngineInstance& engine, std::int32_t width, std::int32_t
                           MostPointLights, _pointLights);
         pass.PointLights = &_pointLights;
         ++_cameraSerial;
-        if (lighting.Sky.Present && !camera->IsOverlay() &&
-            (camera->Kind() == CameraKind::Game || camera->Kind() == CameraKind::SceneView)) {
-            DrawSky(lighting.Sky, pass);
-        }
-        DrawScene(*camera, pass, _renderers, _skinned);
+        const bool sky = lighting.Sky.Present && !camera->IsOverlay() &&
+                         (camera->Kind() == CameraKind::Game || camera->Kind() == CameraKind::SceneView);
+        DrawScene(*camera, pass, _renderers, _skinned, sky ? &lighting.Sky : nullptr);
 
         _context->Begin(*target, *camera);
         for (std::size_t p = 0; p < passes.size(); ++p) {

@@ -6,7 +6,8 @@
 // the scene light (ReadSceneLight: sun, ambient, fog, the indoor box and the point
 // lights nearest the camera, at most MostPointLights), over the scene's sky (a game or
 // scene-view camera that is no overlay, when the render settings have a sky material:
-// drawn first, in place of the clear colour), then the passes of the pipeline's
+// drawn after the opaque geometry where it left the far plane, so only the sky's
+// own pixels are shaded), then the passes of the pipeline's
 // features at their events. Each camera target keeps colour, view normals and
 // depth (with stencil); the screen's colour is copied to the window at the end.
 // The ink outline's edges are found at half resolution into the target's ink
@@ -187,16 +188,17 @@ private:
     // Points the bound vertex array's instance attributes at instance `first` of the instance buffer.
     void BindInstances(std::uint32_t first);
     GLuint MainTextureId(const Material& material);
-    // Draws one camera's mesh renderers and skinned renderers.
+    // Draws one camera's mesh renderers and skinned renderers: the opaque ones, then the sky if any (where they
+    // left the far plane), the highlights and the translucent pass.
     void DrawScene(const Camera& camera, const CameraPass& pass, std::span<MeshRenderer* const> renderers,
-                   std::span<SkinnedMeshRenderer* const> skinned);
+                   std::span<SkinnedMeshRenderer* const> skinned, const SceneSky* sky);
     // Keeps a ghost-material draw for the translucent pass, its instance appended (model, "_BaseColor").
     void AddTranslucent(const GpuMesh* mesh, std::pair<std::uint32_t, std::uint32_t> range, const Material& material,
                         const Mat4& model, float distance);
     // Draws the kept translucent draws back to front over the camera's opaque scene; compiles the ghost program
     // first (a failure is logged once and the ghosts are left out).
     void DrawTranslucent(const CameraPass& pass, Vec3 eye);
-    // Draws the sky over the whole of the bound target, before the camera's scene; compiles its program first.
+    // Draws the sky over the bound target where its depth is the far plane's; compiles its program first.
     void DrawSky(const SceneSky& sky, const CameraPass& pass);
     void DrawFullScreen(const Material& material, const Target& target, const class Camera& camera);
     // Whether DrawFullScreen can draw `material` during the final copy (DrawFinalCopy) instead.

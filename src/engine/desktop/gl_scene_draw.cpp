@@ -1,5 +1,5 @@
-// The scene part of a camera's frame: the draw list's instanced batches, skinned renderers and single draws, then
-// the translucent pass.
+// The scene part of a camera's frame: the draw list's instanced batches and the skinned renderers, the sky where
+// they left the far plane, the highlights, then the translucent pass.
 
 #include "engine/desktop/gl_renderer.hpp"
 
@@ -187,7 +187,7 @@ GlRenderer::GpuMesh* GlRenderer::UploadGeometry(std::uint32_t id) {
 }
 
 void GlRenderer::DrawScene(const Camera& camera, const CameraPass& pass, std::span<MeshRenderer* const> renderers,
-                           std::span<SkinnedMeshRenderer* const> skinned) {
+                           std::span<SkinnedMeshRenderer* const> skinned, const SceneSky* sky) {
     const Target& target = *pass.Target;
     const float aspect = static_cast<float>(target.Width) / static_cast<float>(target.Height);
     _drawList.Build(camera, aspect, renderers, _registry, {Shaders::LitName, Shaders::UnlitName}, *_defaultMaterial);
@@ -299,20 +299,26 @@ void GlRenderer::DrawScene(const Camera& camera, const CameraPass& pass, std::sp
         _stats.Instances += static_cast<std::int32_t>(batch.InstanceCount);
     }
     for (const SkinDraw& draw : _skinDraws) {
+        if (!draw.Batched || !useLit(draw.Lit, draw.Texture)) {
+            continue;
+        }
         glBindVertexArray(draw.Mesh->Vao);
+        BindInstances(draw.Instance);
+        drawElements(draw.Range, 1);
+        ++_stats.DrawCalls;
+    }
+    if (sky != nullptr) {
+        DrawSky(*sky, pass);
+    }
+    // The highlights over the opaque scene and its sky.
+    for (const SkinDraw& draw : _skinDraws) {
         if (draw.Batched) {
-            if (!useLit(draw.Lit, draw.Texture)) {
-                continue;
-            }
-            BindInstances(draw.Instance);
-            drawElements(draw.Range, 1);
+            continue;
+        }
+        glBindVertexArray(draw.Mesh->Vao);
+        BindInstances(0);
+        if (DrawHighlight(*draw.Material, Mat4(1.0f), pass.View, pass.Projection, target, draw.Range)) {
             ++_stats.DrawCalls;
-        } else {
-            BindInstances(0);
-            if (DrawHighlight(*draw.Material, Mat4(1.0f), pass.View, pass.Projection, target, draw.Range)) {
-                ++_stats.DrawCalls;
-            }
-            boundBits = ~0u;
         }
     }
     for (const DrawSingle& single : _drawList.Singles()) {

@@ -189,7 +189,18 @@ void main() {
 }
 )";
 
-// The sky behind a camera's scene, drawn first over the whole target: each
+// FullScreenVertex on the far plane (depth 1): drawn with the depth test after the opaque scene, it shades only
+// the pixels no geometry covers.
+inline constexpr const char* FarScreenVertex = R"(#version 330 core
+out vec2 v_Uv;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    v_Uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+// The sky behind a camera's scene, drawn over FarScreenVertex after its opaque geometry (where none is): each
 // pixel's view ray (u_Ray: clip space back to a world direction) takes the six
 // face colours weighted by the squares of its components, then the sun's disc
 // and glow (u_SunDirection towards it, faded by u_SunVisibility) and, with
