@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "capture/game_view_hold.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/particles/particle_system.hpp"
 #include "engine/render/camera.hpp"
@@ -24,11 +25,17 @@ GameEffectCapture::GameEffectCapture(Engine::EngineInstance& engine, Engine::Des
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::Render, [this] { OnFrame(); });
 }
 
+GameEffectCapture::~GameEffectCapture() { GameViewHold::Set(false); }
+
 bool GameEffectCapture::FindEffect() {
+    bool bursting = false;
     for (auto* view : _engine.FindComponents<VisualEffects::ParticleBurstView>()) {
         const auto* system = view->Object().GetComponent<Engine::ParticleSystem>();
-        if (!view->IsActiveAndEnabled() || system == nullptr || !system->HasParticles() ||
-            system->Time() < SpreadSeconds) {
+        if (!view->IsActiveAndEnabled() || system == nullptr || !system->HasParticles()) {
+            continue;
+        }
+        if (system->Time() < SpreadSeconds) {
+            bursting = true;
             continue;
         }
         _effect = view->Object().Name();
@@ -36,8 +43,10 @@ bool GameEffectCapture::FindEffect() {
         for (auto* renderer : view->Object().GetComponentsInChildren<Engine::MeshRenderer>(false)) {
             _particles.emplace_back(renderer);
         }
-        return !_particles.empty();
+        if (!_particles.empty()) return true;
     }
+    // A burst still spreading: the view is held from its start, so that it stands still for both frames.
+    GameViewHold::Set(bursting);
     return false;
 }
 
@@ -56,6 +65,7 @@ void GameEffectCapture::OnFrame() {
             if (!FindEffect()) {
                 return;
             }
+            GameViewHold::Set(true);
             _pair.Begin(frames);
             _stage = Stage::Taking;
             return;
@@ -65,6 +75,7 @@ void GameEffectCapture::OnFrame() {
             }
             Compare();
             _stage = Stage::Done;
+            GameViewHold::Set(false);
             return;
         case Stage::Done:
             return;

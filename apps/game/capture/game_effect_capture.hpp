@@ -3,7 +3,8 @@
 // --pwk-effect-shots=DIR: the first particle effect the window shows (a disposal puff over the bin, cleaned
 // litter, a hit) is drawn twice, once with its particles' renderers off and on the next frame with them on; both
 // frames go to DIR (effect-without.png, effect-with.png) and the game says how many pixels differ inside the
-// effect's region on the screen and outside it, so a test sees the effect on the screen a player looks at.
+// effect's region on the screen and outside it, so a test sees the effect on the screen a player looks at. From
+// the burst's start until its frames are taken the capture holds the view (game_view_hold.hpp): the pilot stands.
 
 #include <filesystem>
 #include <string>
@@ -29,6 +30,8 @@ public:
                       std::filesystem::path directory);
     GameEffectCapture(const GameEffectCapture&) = delete;
     GameEffectCapture& operator=(const GameEffectCapture&) = delete;
+    // Lets go of the view if it holds it (game_view_hold.hpp).
+    ~GameEffectCapture();
 
     bool Done() const noexcept { return _stage == Stage::Done; }
 

@@ -2,7 +2,8 @@
 
 // A capture that takes two frames which must be drawn from one view holds the view while it takes them: the input
 // pilot then lets the view stand (no mouse motion, no walk), so the pair is taken at the first try whatever the
-// window's frame rate. Main thread only (the window's captures and pilots run there); one hold a process.
+// window's frame rate. Main thread only (the window's captures and pilots run there); a window runs one capture at a
+// time, whose hold it is.
 
 namespace Quorvane::Pellowick::Apps::Game {
 

@@ -258,7 +258,7 @@ void GameInputPilot::OnFrame() {
         if (++_step == _steps.size()) {
             _finished = true;
         }
-    } else if (status == Status::Failed || Now() - _stepStartedAt > _steps[_step].Seconds * LoadAllowance) {
+    } else if (status == Status::Failed || Now() - _stepStartedAt > HangSeconds(_steps[_step].Seconds)) {
         if (!_finished) {
             Fail(status == Status::Failed ? "see above" : "not done in time");
         }

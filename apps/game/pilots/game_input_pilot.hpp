@@ -114,14 +114,20 @@ private:
         std::string Name;
         // What the step takes at most on a quiet machine at the window's default frame rate. A step waits on the
         // state it brings about and fails by that state, so this is no deadline of its own: only a step still
-        // running after LoadAllowance times this has hung.
+        // running after HangSeconds(Seconds) has hung.
         double Seconds = 30.0;
         std::function<Status()> Run;
     };
     // A window on a loaded machine (software GL beside other windows and builds) draws fewer frames a second, and
-    // its walks, turns, clicks and key presses, each a frame's work, take that much longer; the game's own clocks
-    // (the business day, the customers' arrivals) do not wait for it.
+    // its walks, turns, clicks and key presses, each a frame's work, take up to LoadAllowance times longer; they are
+    // at most FramePacedSeconds of a step on a quiet machine, the rest of it waits on the game's own clocks (the
+    // business day, the customers' arrivals), which do not slow down with the window.
     static constexpr double LoadAllowance = 3.0;
+    static constexpr double FramePacedSeconds = 60.0;
+    // The time after which a step of `seconds` has hung.
+    static constexpr double HangSeconds(double seconds) noexcept {
+        return seconds + (LoadAllowance - 1.0) * (seconds < FramePacedSeconds ? seconds : FramePacedSeconds);
+    }
 
     void OnFrame();
     void Fail(const std::string& reason);
