@@ -286,10 +286,17 @@ bool MultiplayerSessionRouter::QueueReliableServer(const std::string& targetPlay
                           peer ? peer->HandshakeId : std::string(), message.ControlGeneration);
 }
 
+TransportPriority MultiplayerSessionRouter::JoinPriority(std::string_view playerId) const {
+    return IsLocalPlayer(playerId) ? TransportPriority::Critical : TransportPriority::Snapshot;
+}
+
 void MultiplayerSessionRouter::QueueClientControl(const OutgoingMessage& message) {
     const auto kind = message.Kind;
+    // A Resync asks for a new snapshot and goes first; the acknowledgement and the Ready are steps of a join.
+    const auto priority =
+        kind == WireMessageKind::Resync ? TransportPriority::Critical : JoinPriority(_pinnedAuthorityPlayerId);
     const bool queued =
-        QueueReliableClient(message, TransportPriority::Critical, nullptr, [this, kind](ReliableDeliveryResult result) {
+        QueueReliableClient(message, priority, nullptr, [this, kind](ReliableDeliveryResult result) {
             if (result != ReliableDeliveryResult::Succeeded) {
                 FailClientSession(Protocol::ToString(kind) + " delivery failed: " + ToString(result) + ".");
             }
@@ -623,6 +630,9 @@ void MultiplayerSessionRouter::FlushClientOutbox() {
         _nextCommandRetryScanAtSeconds = now + CommandRetrySeconds;
         auto& gateway = _client->Commands();
         for (const auto& pending : gateway.GetDueRetries(now, CommandRetrySeconds, CommandMaxSendAttempts, 16)) {
+            if (!HasRoomForClientCommand()) {
+                break;  // due again at the next scan
+            }
             SendClientCommand(pending.Command);
         }
         if (gateway.HasExhaustedCommand(now, CommandRetrySeconds, CommandMaxSendAttempts)) {
@@ -630,7 +640,7 @@ void MultiplayerSessionRouter::FlushClientOutbox() {
         }
     }
     Protocol::CommandMessage command;
-    while (_client->TryDequeueCommand(command)) {
+    while (HasRoomForClientCommand() && _client->TryDequeueCommand(command)) {
         SendClientCommand(command);
     }
     Protocol::SnapshotAckMessage acknowledgement;
@@ -648,6 +658,11 @@ void MultiplayerSessionRouter::FlushClientOutbox() {
         QueueClientControl(Outgoing(WireMessageKind::Resync, resync));
     }
     _outbox.Pump(ReliableDeliveryOwner::Client, Now(), MaxReliableAdmissionsPerPhase);
+}
+
+bool MultiplayerSessionRouter::HasRoomForClientCommand() const {
+    return _outbox.CountFor(ReliableDeliveryOwner::Client, _pinnedAuthorityPlayerId) <
+           ReliableWireOutbox::MaxCountPerTarget - ClientControlReserve;
 }
 
 void MultiplayerSessionRouter::QueueHello() {
@@ -763,6 +778,9 @@ void MultiplayerSessionRouter::FlushServerOutbox() {
             }
         }
     }
+    // A snapshot deferred while the authority held queued system plans starts here, once it has drained them in
+    // its own ServerReplication step, so its Begin leaves this frame instead of the next.
+    PumpDeferredSnapshotRestarts();
     PumpSnapshotTransfers();
     PumpCatchUpTransfers();
     PumpCommitTransfers();
