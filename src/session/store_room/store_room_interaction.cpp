@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <set>
 #include <stdexcept>
 
 #include "core/crypto/random.hpp"
@@ -57,11 +56,13 @@ bool StandsLoose(const Features::Inventory::Shared::ProductBoxStateDto& box) {
 
 // What a loose box is called where it is aimed at: its carton's product ("货箱" for a product the catalogue does not
 // know).
-std::string LooseName(Features::Inventory::Shared::ProductCatalog& products, std::string_view productId) {
+const std::string& LooseName(Features::Inventory::Shared::ProductCatalog& products, std::string_view productId) {
+    static const std::string Carton("货箱");
     std::shared_ptr<const Features::Inventory::Shared::ProductDefinition> product;
+    // The catalogue keeps its definitions, so the name stays valid after the shared pointer here goes.
     return products.TryGet(productId, product) && product != nullptr && !product->DisplayName().empty()
                ? product->DisplayName()
-               : std::string("货箱");
+               : Carton;
 }
 
 // Names the loose target (the pick-up stays its action; its id is the carryable's).
@@ -353,13 +354,11 @@ Engine::SceneObject& StoreRoomInteraction::LooseTarget(const std::string& id) {
 
 // Loose boxes follow the mirrored inventory (the tools are the inventory scene binding's own entities).
 void StoreRoomInteraction::Refresh() {
-    const auto world = _device.Inventory()->Replica()->Capture();
-    std::set<std::string, std::less<>> shown;
+    const auto& world = _device.Inventory()->Replica()->State();
     for (const auto& box : world.Boxes) {
         if (!StandsLoose(box)) {
             continue;
         }
-        shown.insert(box.BoxEntityId);
         auto found = _loose.find(box.BoxEntityId);
         auto* object = found != _loose.end() ? found->second.Get() : nullptr;
         if (object == nullptr) {
@@ -372,8 +371,12 @@ void StoreRoomInteraction::Refresh() {
         const auto position = box.Position();
         object->GetTransform().SetPositionAndRotation({position.X, position.Y, position.Z}, RotationOf(box.Rotation()));
     }
+    const auto shown = [&](std::string_view id) {
+        return std::any_of(world.Boxes.begin(), world.Boxes.end(),
+                           [&](const auto& box) { return box.BoxEntityId == id && StandsLoose(box); });
+    };
     for (auto entry = _loose.begin(); entry != _loose.end();) {
-        if (shown.contains(entry->first)) {
+        if (shown(entry->first)) {
             ++entry;
             continue;
         }
@@ -488,7 +491,7 @@ Engine::SceneObject* StoreRoomInteraction::FindHook(std::string_view toolContent
     if (binding == nullptr) {
         return nullptr;
     }
-    for (const auto& tool : _device.Inventory()->Replica()->Capture().WorldCarryables) {
+    for (const auto& tool : _device.Inventory()->Replica()->State().WorldCarryables) {
         if (tool.ContentId != toolContentId) {
             continue;
         }

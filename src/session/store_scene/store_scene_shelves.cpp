@@ -1,5 +1,6 @@
 #include "session/store_scene/store_scene_shelves.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -21,14 +22,33 @@ StoreSceneShelves::~StoreSceneShelves() = default;
 
 void StoreSceneShelves::Refresh() {
     try {
-        Apply(_replica->Capture());
+        Apply(_replica->State());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "[StoreScene] shelves not followed: %s\n", error.what());
     }
 }
 
+bool StoreSceneShelves::Follows(const Features::Inventory::Shared::InventorySnapshotDto& world) const {
+    if (world.Shelves.size() != _known.size()) {
+        return false;
+    }
+    const auto held = [&](std::string_view id) {
+        return std::any_of(world.Shelves.begin(), world.Shelves.end(),
+                           [&](const auto& shelf) { return shelf.ShelfEntityId == id; });
+    };
+    return std::all_of(world.Shelves.begin(), world.Shelves.end(),
+                       [&](const auto& shelf) {
+                           return _known.contains(shelf.ShelfEntityId) &&
+                                  _scene.FindShelf(shelf.ShelfEntityId) != nullptr;
+                       }) &&
+           std::all_of(_known.begin(), _known.end(), held);
+}
+
 StoreSceneShelves::Changes StoreSceneShelves::Apply(const Features::Inventory::Shared::InventorySnapshotDto& world) {
     Changes changes;
+    if (Follows(world)) {
+        return changes;  // the usual commit: stock moved, no shelf came or went
+    }
     std::set<std::string, std::less<>> present;
     for (const auto& shelf : world.Shelves) {
         present.insert(shelf.ShelfEntityId);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <string>
 
 #include "core/foundation/event.hpp"
@@ -37,6 +38,8 @@ public:
 
 private:
     void Refresh();
+    // `world` holds exactly the shelves followed now, each with its fixture in the scene.
+    bool Follows(const Features::Inventory::Shared::InventorySnapshotDto& world) const;
 
     StoreScene& _scene;
     std::shared_ptr<Features::Inventory::Client::InventoryReplica> _replica;

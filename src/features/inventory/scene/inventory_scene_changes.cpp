@@ -493,7 +493,7 @@ void InventorySceneBinding::ApplyReliableOwnershipChanges() {
     }
     if (_remoteCarryDirty) {
         _remoteCarryDirty = false;
-        RebuildCarryProxies(_source->Capture());
+        RebuildCarryProxies(_source->State());
     }
 }
 

@@ -63,6 +63,7 @@ public:
     std::string LocalPlayerId() const override { return Local; }
     bool IsReady() const override { return Ready; }
     InventorySnapshotDto Capture() const override { return World; }
+    const InventorySnapshotDto& State() const override { return World; }
     bool TryGetBox(std::string_view id, ProductBoxStateDto& box) const override {
         for (const auto& candidate : World.Boxes) {
             if (candidate.BoxEntityId == id) {

@@ -31,6 +31,9 @@ public:
     virtual std::string LocalPlayerId() const = 0;
     virtual bool IsReady() const = 0;
     virtual InventoryShared::InventorySnapshotDto Capture() const = 0;
+    // The mirrored inventory read in place: valid until the mirror next changes (the next applied commit or
+    // snapshot).
+    virtual const InventoryShared::InventorySnapshotDto& State() const = 0;
     virtual bool TryGetBox(std::string_view boxEntityId, InventoryShared::ProductBoxStateDto& box) const = 0;
     virtual bool TryGetLane(std::string_view shelfEntityId, std::string_view laneId,
                             InventoryShared::ShelfLaneStateDto& lane) const = 0;
@@ -65,6 +68,7 @@ public:
     std::string LocalPlayerId() const override { return _runtime->LocalPlayerId(); }
     bool IsReady() const override { return _runtime->IsReady(); }
     InventoryShared::InventorySnapshotDto Capture() const override { return _runtime->Replica()->Capture(); }
+    const InventoryShared::InventorySnapshotDto& State() const override { return _runtime->Replica()->State(); }
     bool TryGetBox(std::string_view boxEntityId, InventoryShared::ProductBoxStateDto& box) const override {
         return _runtime->Replica()->TryGetBox(boxEntityId, box);
     }
