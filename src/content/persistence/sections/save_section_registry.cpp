@@ -30,20 +30,38 @@ void SaveSectionRegistry::Register(std::shared_ptr<ISaveSectionSource> source) {
     _sources.emplace(typeId, std::move(source));
 }
 
+namespace {
+
+void RequirePayload(std::uint16_t typeId, const std::string& payload) {
+    if (Foundation::Text::IsNullOrWhiteSpace(payload)) {
+        throw InvalidOperationError("Save section " + std::to_string(typeId) + " returned an empty payload.");
+    }
+}
+
+}  // namespace
+
 SaveDocument SaveSectionRegistry::Capture(const Documents::SaveDocumentHeader& header) const {
+    return Stage(header).Finish();
+}
+
+StagedSaveCapture SaveSectionRegistry::Stage(const Documents::SaveDocumentHeader& header) const {
     if (!_frozen) {
         throw InvalidOperationError("Freeze the save section registry before capture.");
     }
-    std::vector<SaveSection> sections;
-    sections.reserve(_sources.size());
+    StagedSaveCapture staged;
+    staged._sections.reserve(_sources.size());
     for (const auto& [typeId, source] : _sources) {
-        auto payload = source->CapturePayload();
-        if (Foundation::Text::IsNullOrWhiteSpace(payload)) {
-            throw InvalidOperationError("Save section " + std::to_string(typeId) + " returned an empty payload.");
+        StagedSaveCapture::Section section;
+        section.Written.TypeId = source->TypeId();
+        section.Written.SchemaVersion = source->SchemaVersion();
+        section.Later = source->CaptureForLater();
+        if (!section.Later) {
+            section.Written.Payload = source->CapturePayload();
+            RequirePayload(typeId, section.Written.Payload);
         }
-        sections.push_back({source->TypeId(), source->SchemaVersion(), std::move(payload)});
+        staged._sections.push_back(std::move(section));
     }
-    SaveDocument document;
+    SaveDocument& document = staged._document;
     document.DocumentVersion = Documents::SaveDocumentSchema::CurrentVersion;
     document.Kind = header.Kind();
     document.SaveId = header.SaveId();
@@ -52,7 +70,20 @@ SaveDocument SaveSectionRegistry::Capture(const Documents::SaveDocumentHeader& h
     document.SavedAtUnixMilliseconds = header.SavedAtUnixMilliseconds();
     document.ContentCatalogVersion = header.ContentCatalogVersion();
     document.ContentCatalogHash = header.ContentCatalogHash();
-    document.Sections = std::move(sections);
+    return staged;
+}
+
+SaveDocument StagedSaveCapture::Finish() {
+    SaveDocument document = std::move(_document);
+    document.Sections.reserve(_sections.size());
+    for (auto& section : _sections) {
+        if (section.Later) {
+            section.Written.Payload = std::exchange(section.Later, {})();
+            RequirePayload(section.Written.TypeId, section.Written.Payload);
+        }
+        document.Sections.push_back(std::move(section.Written));
+    }
+    _sections.clear();
     std::string error;
     if (!Documents::SaveDocumentValidation::TryValidate(document, error)) {
         throw InvalidOperationError(error);

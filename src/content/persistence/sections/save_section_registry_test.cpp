@@ -30,6 +30,25 @@ private:
     std::string _payload;
 };
 
+// A source whose state is a counter: it copies the state at the capture and writes its text when asked.
+class LaterSource final : public ISaveSectionSource {
+public:
+    explicit LaterSource(std::uint16_t typeId) : _typeId(typeId) {}
+    std::uint16_t TypeId() const override { return _typeId; }
+    std::uint16_t SchemaVersion() const override { return 1; }
+    std::string CapturePayload() override { return Text(State); }
+    std::function<std::string()> CaptureForLater() override {
+        return [state = State] { return Text(state); };
+    }
+    int State = 1;
+
+private:
+    static std::string Text(int state) {
+        return state < 0 ? std::string(" ") : "{\"n\":" + std::to_string(state) + "}";
+    }
+    std::uint16_t _typeId;
+};
+
 SaveDocumentHeader Header(std::int64_t revision = 3) { return {SaveKind::Store, "slot-1", "player-1", revision, 1234}; }
 
 template <class E>
@@ -107,6 +126,26 @@ TEST(SaveSectionRegistryTest, CaptureFailures) {
     valid.Freeze();
     ExpectError<InvalidOperationError>([&] { (void)valid.Capture(Header(-1)); },
                                        "Revision and save time cannot be negative.");
+}
+
+TEST(SaveSectionRegistryTest, AStagedCaptureTakesTheStateAtOnceAndWritesTheSameDocumentLater) {
+    SaveSectionRegistry registry;
+    auto later = std::make_shared<LaterSource>(110);
+    registry.Register(std::make_shared<FixedSource>(120, 1, "[]"));
+    registry.Register(later);
+    registry.Freeze();
+    later->State = 5;
+    const auto captured = registry.Capture(Header());
+
+    auto staged = registry.Stage(Header());
+    later->State = 6;  // play goes on before the text is written
+    EXPECT_EQ(staged.Finish(), captured);
+    ASSERT_EQ(captured.Sections.size(), 2u);
+    EXPECT_EQ(captured.Sections[0], (Documents::SaveSection{110, 1, "{\"n\":5}"}));
+
+    later->State = -1;
+    auto blank = registry.Stage(Header());
+    ExpectError<InvalidOperationError>([&] { (void)blank.Finish(); }, "Save section 110 returned an empty payload.");
 }
 
 }  // namespace

@@ -146,38 +146,40 @@ Task<void> SaveCheckpointWriter::StartWrite(std::int64_t savedAtUnixMilliseconds
         auto revision = NextRevision(LastSuccessfulRevision());
         const Documents::SaveDocumentHeader header(SaveKind::Store, _slotId, _ownerPlayerId, revision,
                                                    savedAtUnixMilliseconds, "", "");
-        auto captured = _sections->Capture(header);
+        // The sections' state is taken here; the sections that can write their text later do so on the worker.
+        auto staged = _sections->Stage(header);
         if (!_canCapture() || _authorityRevision() != authorityBefore) {
             throw InvalidOperationError("Authority changed while capturing checkpoint sections.");
         }
 
-        std::shared_ptr<const SaveDocument> first;  // the captured document, written before a transformed copy
-        SaveDocument document = std::move(captured);
+        std::shared_ptr<const SaveDocument> first;        // a rewrite's captured document, written first
+        std::shared_ptr<const SaveDocument> transformed;  // and its transformed copy
         if (transform) {
+            SaveDocument document = staged.Finish();
             const Serialization::PersistenceJsonCodec scratch(64);
             std::optional<SaveDocument> copy;
             if (!scratch.TryDecode(scratch.Encode(document), copy).Success) {
                 throw InvalidOperationError("Cannot stage checkpoint rewrite.");
             }
-            auto transformed = transform(std::move(*copy));
-            if (!transformed) {
+            auto result = transform(std::move(*copy));
+            if (!result) {
                 throw InvalidOperationError("Checkpoint transform returned no document.");
             }
-            if (transformed->SaveId != _slotId || transformed->OwnerPlayerId != _ownerPlayerId ||
-                transformed->Kind != SaveKind::Store) {
+            if (result->SaveId != _slotId || result->OwnerPlayerId != _ownerPlayerId ||
+                result->Kind != SaveKind::Store) {
                 throw InvalidOperationError("Checkpoint transform cannot change store ownership.");
             }
             revision = NextRevision(revision);
-            transformed->Revision = revision;
-            transformed->SavedAtUnixMilliseconds = savedAtUnixMilliseconds;
-            (void)scratch.Encode(*transformed);
+            result->Revision = revision;
+            result->SavedAtUnixMilliseconds = savedAtUnixMilliseconds;
+            (void)scratch.Encode(*result);
             afterCapture();
             first = std::make_shared<const SaveDocument>(std::move(document));
-            document = std::move(*transformed);
+            transformed = std::make_shared<const SaveDocument>(std::move(*result));
         }
 
-        return _worker.Run([state = _state, repository = _repository, slotId = _slotId, first = std::move(first),
-                            document = std::make_shared<const SaveDocument>(std::move(document)), revision] {
+        return _worker.Run([state = _state, repository = _repository, slotId = _slotId, staged = std::move(staged),
+                            first = std::move(first), transformed = std::move(transformed), revision]() mutable {
             struct ClearWriting {
                 State& Owner;
                 ~ClearWriting() {
@@ -191,6 +193,8 @@ Task<void> SaveCheckpointWriter::StartWrite(std::int64_t savedAtUnixMilliseconds
                 state->LastRevision = first->Revision;
                 state->LastWritten = first;
             }
+            const auto document =
+                transformed ? transformed : std::make_shared<const SaveDocument>(staged.Finish());
             repository->Save(slotId, *document);
             std::lock_guard lock(state->Gate);
             state->LastRevision = revision;

@@ -1,8 +1,10 @@
 #pragma once
 
 // Captures and writes the checkpoints of one store slot. The capture runs on
-// the thread that owns the authority, at a capture boundary; encoding, sealing
-// and the file write run on a worker thread. One write at a time. A
+// the thread that owns the authority, at a capture boundary; the JSON text of
+// the sections that can write it later (ISaveSectionSource::CaptureForLater),
+// encoding, sealing and the file write run on a worker thread. One write at a
+// time. A
 // checkpoint's revision is the writer's own counter: it continues from the
 // restored checkpoint and grows by one per document written.
 //
@@ -52,7 +54,7 @@ public:
     // The shared body: captures on the calling thread and raises the capture's
     // errors here (wrong thread, write in flight, not at a boundary, authority
     // changed, transform problems, capture and encode errors); the task carries
-    // only the write's own result.
+    // the write's own result and the errors of the sections written later.
     Foundation::Threading::Task<void> StartWrite(std::int64_t savedAtUnixMilliseconds, Transform transform,
                                                  std::function<void()> afterCapture);
 

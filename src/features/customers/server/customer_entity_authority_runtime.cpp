@@ -51,6 +51,10 @@ public:
     std::uint16_t TypeId() const override { return CustomerEntitiesSaveDto::SectionTypeId; }
     std::uint16_t SchemaVersion() const override { return CustomerEntitiesSaveDto::SchemaVersion; }
     std::string CapturePayload() override { return _owner.CaptureSavePayload(); }
+    // The customers' records are copied now; their text is written later.
+    std::function<std::string()> CaptureForLater() override {
+        return [save = _owner.CaptureSave()] { return Shared::CustomerJson::Write(save); };
+    }
 
 private:
     CustomerEntityAuthorityRuntime& _owner;

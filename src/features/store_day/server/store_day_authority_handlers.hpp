@@ -75,6 +75,10 @@ public:
     std::uint16_t TypeId() const override { return StoreDaySaveDto::SectionTypeId; }
     std::uint16_t SchemaVersion() const override { return StoreDaySaveDto::SchemaVersion; }
     std::string CapturePayload() override { return Shared::ToStoreDayJson(_authority.CaptureSave()); }
+    // The day's record is copied now (with its plan of the day's customers); its text is written later.
+    std::function<std::string()> CaptureForLater() override {
+        return [save = _authority.CaptureSave()] { return Shared::ToStoreDayJson(save); };
+    }
 
 private:
     const StoreDayAuthorityRuntime& _authority;
