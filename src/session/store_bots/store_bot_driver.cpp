@@ -5,6 +5,7 @@
 #include "session/store_day/wiring/employees/employees_wiring.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -536,6 +537,7 @@ void StoreBotDriver::ReportCheckpoints() {
     if (!_device.Checkpoint()) {
         return;
     }
+    SayCheckpointFields(false);
     if (_savedRevision < 0) {
         const auto& restored = _device.Restored();
         _savedRevision = restored ? restored->Revision : 0;
@@ -547,20 +549,30 @@ void StoreBotDriver::ReportCheckpoints() {
     if (!_written.Document || _written.Revision == _savedRevision) {
         return;
     }
+    SayCheckpointFields(true);  // the lines keep the order of the writes
     _checkpointSaved = true;
     _savedRevision = _written.Revision;
+    _fieldsRevision = _written.Revision;
     // What a restore finds is what the file holds: the fields come from the document the writer wrote, decoded as
     // a restore decodes it, not from the replicas, which may be a commit behind the capture or a step of play past
-    // it.
-    std::string fields;
-    try {
-        fields = CheckpointFields(_device.DecodeCheckpoint(*_written.Document));
-    } catch (const std::exception& error) {
-        fields = std::string("unreadable (") + error.what() + ")";
-    }
+    // it. The decoding reads only the document and the device's codec and identity, none of which change.
+    _checkpointFields = std::async(std::launch::async, [&device = _device, document = std::move(_written.Document)] {
+        try {
+            return CheckpointFields(device.DecodeCheckpoint(*document));
+        } catch (const std::exception& error) {
+            return std::string("unreadable (") + error.what() + ")";
+        }
+    });
     _written.Document.reset();
-    Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " + std::to_string(_savedRevision) +
-        " " + fields);
+}
+
+void StoreBotDriver::SayCheckpointFields(bool wait) {
+    if (!_checkpointFields.valid() ||
+        (!wait && _checkpointFields.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
+        return;
+    }
+    Say("host: checkpoint saved, slot " + _device.Settings().SlotId + " revision " + std::to_string(_fieldsRevision) +
+        " " + _checkpointFields.get());
 }
 
 bool StoreBotDriver::StaffMovingStock() const {
@@ -633,6 +645,7 @@ void StoreBotDriver::Finish(double now) {
                              (!_readyPeers.empty() || now - _startedAt >= GuestWaitSeconds));
     const double settle = SettleSeconds;
     if (now - _settledSince >= settle && (guestsGone || now - _settledSince >= 10.0 + settle)) {
+        SayCheckpointFields(true);
         _done = true;
         Say(_options.PlayerId + " done: day " + std::to_string(day.DayNumber) + " in preparation");
         if (_finished) {

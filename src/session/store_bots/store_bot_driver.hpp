@@ -66,6 +66,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -278,7 +279,11 @@ private:
     void PlayActivities(double now);
     // The activities player is done with the completed day (or waited long enough for it).
     bool ActivitiesLetVote() const;
+    // Reports a restored checkpoint and starts reading back a newly written one; the read-back (decoding the
+    // document as a restore does) runs off the frame thread and its line follows once it is done.
     void ReportCheckpoints();
+    // Prints the line of a finished read-back; with `wait`, waits for one still running.
+    void SayCheckpointFields(bool wait);
     void Finish(double now);
     // Whether an employee is on a stocking errand (to a box, a shelf, the rack or the bin).
     bool StaffMovingStock() const;
@@ -416,6 +421,8 @@ private:
     Foundation::Subscription _saveFailures;
     Foundation::Subscription _checkpointWrites;
     StoreDay::WrittenCheckpoint _written;  // the last write the checkpoint module told of, until it is reported
+    std::future<std::string> _checkpointFields;  // the fields of a written checkpoint being read back
+    std::int64_t _fieldsRevision = 0;            // the revision being read back
     double _settledSince = -1.0;
     double _nextDaySince = -1.0;
     std::int64_t _finishRevision = -1;
