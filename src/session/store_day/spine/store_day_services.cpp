@@ -367,13 +367,26 @@ std::optional<DronePadSite> StoreDayServices::PadOf(bool second) const {
     return DronePad ? DronePad(second) : std::nullopt;
 }
 
-std::vector<RoadActor> StoreDayServices::RoadActorsNow() const {
-    return RoadActors ? RoadActors() : std::vector<RoadActor>{};
+const std::vector<RoadActor>& StoreDayServices::RoadActorsNow() const {
+    if (RoadActors) {
+        RoadActors(_roadActors);
+    } else {
+        _roadActors.clear();
+    }
+    return _roadActors;
 }
 
-std::vector<Features::Traffic::Shared::TrafficObstacle> StoreDayServices::CrossingObstaclesNow() const {
-    return CrossingObstacles ? CrossingObstacles(RoadActorsNow())
-                             : std::vector<Features::Traffic::Shared::TrafficObstacle>{};
+const std::vector<Features::Traffic::Shared::TrafficObstacle>& StoreDayServices::CrossingObstaclesNow() const {
+    _crossingObstacles.clear();
+    if (CrossingObstacles) {
+        if (RoadActors) {
+            RoadActors(_crossingActors);
+        } else {
+            _crossingActors.clear();
+        }
+        CrossingObstacles(_crossingActors, _crossingObstacles);
+    }
+    return _crossingObstacles;
 }
 
 std::vector<Features::Traffic::Shared::TrafficObstacle> StoreDayServices::TruckObstaclesNow() const {

@@ -506,8 +506,10 @@ public:
     // obstacles of those of them standing on a crossing (none), the curbside car's obstacle (none), the traffic
     // clock in milliseconds (0) and the queueing of a vehicle hit (false: refused or not queued).
     Features::Traffic::Shared::TrafficFlow* Road = nullptr;
-    std::function<std::vector<RoadActor>()> RoadActors;
-    std::function<std::vector<Features::Traffic::Shared::TrafficObstacle>(const std::vector<RoadActor>& actors)>
+    // Written over `into` (the caller's buffer, kept between calls: a steady road allocates nothing).
+    std::function<void(std::vector<RoadActor>& into)> RoadActors;
+    std::function<void(const std::vector<RoadActor>& actors,
+                       std::vector<Features::Traffic::Shared::TrafficObstacle>& into)>
         CrossingObstacles;
     std::function<std::optional<Features::Traffic::Shared::TrafficObstacle>()> CurbsideCarObstacle;
     std::function<std::int64_t()> TrafficMilliseconds;
@@ -626,10 +628,17 @@ public:
     // Drones' neutral answers: no authority, no pad.
     Features::Drones::Server::DroneAuthority* Drone(bool second) const;
     std::optional<DronePadSite> PadOf(bool second) const;
-    // Traffic's neutral answers: no bodies on the road, no crossing, truck or curbside car obstacles.
-    std::vector<RoadActor> RoadActorsNow() const;
-    std::vector<Features::Traffic::Shared::TrafficObstacle> CrossingObstaclesNow() const;
+    // Traffic's neutral answers: no bodies on the road, no crossing, truck or curbside car obstacles. The bodies
+    // and the crossing obstacles are read into buffers of the services (asked every step), valid until the next
+    // call of the same function.
+    const std::vector<RoadActor>& RoadActorsNow() const;
+    const std::vector<Features::Traffic::Shared::TrafficObstacle>& CrossingObstaclesNow() const;
     std::vector<Features::Traffic::Shared::TrafficObstacle> TruckObstaclesNow() const;
+
+private:
+    mutable std::vector<RoadActor> _roadActors;
+    mutable std::vector<RoadActor> _crossingActors;
+    mutable std::vector<Features::Traffic::Shared::TrafficObstacle> _crossingObstacles;
 };
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

@@ -1,9 +1,9 @@
 // The boss phone's stranded test: whether the store can no longer pay for a restart of any product it may order,
 // even with every unit it holds, has coming or is owed turned into cash and its unneeded fixtures refunded.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,9 +56,8 @@ bool BossPhoneWiring::Stranded() const {
 
     // A product whose restart the cash and its surplus fixtures pay means the store is not stranded.
     std::vector<RestartOption> options;
-    std::map<std::string, std::int64_t, std::less<>> unitCost;
-    for (const auto& product : _session.Products()->Products()) {
-        unitCost.emplace(product->ProductId(), product->UnitsPerBox() > 0 ? product->UnitCostCents() : 0);
+    const auto& products = _session.Products()->Products();
+    for (const auto& product : products) {
         if (!services.MayOrder(product->ProductId())) {
             continue;
         }
@@ -76,9 +75,11 @@ bool BossPhoneWiring::Stranded() const {
     if (options.empty()) {
         return false;
     }
-    const auto costOf = [&unitCost](std::string_view productId) {
-        const auto found = unitCost.find(productId);
-        return found != unitCost.end() ? found->second : std::int64_t{0};
+    // A unit's cost by product, read from the catalogue's few products in place (the first of an id counts).
+    const auto costOf = [&products](std::string_view productId) {
+        const auto found = std::find_if(products.begin(), products.end(),
+                                        [&](const auto& product) { return product->ProductId() == productId; });
+        return found != products.end() && (*found)->UnitsPerBox() > 0 ? (*found)->UnitCostCents() : std::int64_t{0};
     };
 
     // The store's worth beside its cash: the units on shelves and in boxes, those on their way, the baskets of

@@ -37,8 +37,11 @@ std::uint64_t ShortHash(std::string_view text) noexcept {
 TrafficWiring::TrafficWiring(StoreDayContext& session)
     : _session(session), _replica(Features::Traffic::Client::TrafficReplica::Create()) {
     auto& services = _session.Services();
-    services.RoadActors = [this] { return CaptureRoadActors(); };
-    services.CrossingObstacles = [this](const std::vector<RoadActor>& actors) { return CrossingObstacles(actors); };
+    services.RoadActors = [this](std::vector<RoadActor>& into) { CaptureRoadActors(into); };
+    services.CrossingObstacles = [this](const std::vector<RoadActor>& actors, std::vector<Obstacle>& into) {
+        into.clear();
+        AppendCrossingObstacles(actors, into);
+    };
     services.CurbsideCarObstacle = [this] { return CurbsideObstacle(); };
     services.TrafficMilliseconds = [this] { return _authority ? _authority->Milliseconds() : 0; };
     services.SubmitRoadHit = [this](const RoadActor& actor, float dx, float dz, float speed, std::int64_t clock) {
