@@ -56,7 +56,7 @@ void GameHud::TickSummary() {
     if (_root.HasFullScreenView()) {
         return;
     }
-    auto& shown = _root.Show<DaySummaryView>();
+    auto& shown = ShowDaySummary(_root);
     if (&shown != view) {
         _nextDay = shown.NextDayRequested().Subscribe([this] { RequestNextDay(); });
         FitSummaryPanel(shown);

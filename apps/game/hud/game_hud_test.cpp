@@ -4,7 +4,7 @@
 // the timed effects open, the hand shows flyers and the day lighting follows the clock; a command the host refuses,
 // and any failed action the window's parts report, shown on screen, one copy while it is up. The business tree's
 // boost badge names the boost over its time; the car order's panel covers none of the HUD's controls at any window
-// size.
+// size; the tips on screen when the day summary opens give way to it.
 
 #include "hud/game_hud.hpp"
 
@@ -481,6 +481,36 @@ TEST_F(GameTipsTest, TheFittedSummaryKeepsItsCardAndIconsLegible) {
         EXPECT_GT(card - luma(text->Color()), 0.5F) << text->Object().Name() << " on the card";
     }
     EXPECT_EQ(refs.EventIcon->Color(), Engine::Vec4(1.0F)) << "the icon shows its own colours";
+}
+
+// The day's end tip is up when the summary opens over the 1280 x 720 window: it goes, so no tip row stands on the
+// summary's panel; a tip that comes while the summary is open (a refused next day) shows.
+TEST_F(GameTipsTest, TheDaysEndTipGivesWayToTheSummary) {
+    _engine.Screen().SetResolution(1280, 720);
+    auto& root = Ui::Testing::RootWithViews(_engine, "Store",
+                                            {{Ui::UiSceneBuilders::TipQueueViewTemplate()},
+                                             {Features::StoreDay::Client::DaySummaryViewTemplates::DaySummary()}});
+    auto& tips = root.Show<Ui::UiTipQueueView>();
+    ASSERT_TRUE(root.Notify("营业时间结束"));
+    _engine.Step(0.5);
+    ASSERT_EQ(tips.VisibleTexts(), std::vector<std::string>{"营业时间结束"});
+    auto& summary = ShowDaySummary(root);
+    FitSummaryPanel(summary);
+    _engine.Step(0.5);
+    const auto panel = BoxOf("summary", summary.Object().FindChild("Panel"));
+    ASSERT_TRUE(panel);
+    for (const auto* row : tips.VisibleRows()) {
+        const auto tip = BoxOf("tip", &row->Object());
+        ASSERT_TRUE(tip);
+        EXPECT_FALSE(tip->Left < panel->Right && panel->Left < tip->Right && tip->Bottom < panel->Top &&
+                     panel->Bottom < tip->Top)
+            << "a tip (" << tip->Left << ", " << tip->Bottom << ")-(" << tip->Right << ", " << tip->Top
+            << ") stands on the summary (" << panel->Left << ", " << panel->Bottom << ")-(" << panel->Right << ", "
+            << panel->Top << ")";
+    }
+    ASSERT_TRUE(root.Notify("进入下一天失败，请重试"));
+    _engine.Step(0.5);
+    EXPECT_EQ(tips.VisibleTexts(), std::vector<std::string>{"进入下一天失败，请重试"});
 }
 
 TEST(GameHudFormat, CouponsWithThousandsSeparatorsAndNoDecimals) {

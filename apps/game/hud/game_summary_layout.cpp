@@ -15,6 +15,7 @@
 #include "features/progression/guidance/ui/boss_phone_views.hpp"
 #include "features/social/room_players/room_players_launcher_view.hpp"
 #include "features/store_day/hud/ui/store_hud_view.hpp"
+#include "presentation/ui/ui_tip_queue_view.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
 namespace {
@@ -117,6 +118,17 @@ void FitSummaryPanel(Features::StoreDay::Client::DaySummaryView& view) {
         }
     }
     MakeButtonsReadable(*panel);
+}
+
+Features::StoreDay::Client::DaySummaryView& ShowDaySummary(Ui::InGameUiRoot& root) {
+    Features::StoreDay::Client::DaySummaryView* existing = nullptr;
+    const bool opening = !root.TryGet(existing) || !existing->IsOpen();
+    auto& shown = root.Show<Features::StoreDay::Client::DaySummaryView>();
+    Ui::UiTipQueueView* tips = nullptr;
+    if (opening && root.TryGet(tips)) {
+        tips->Clear();
+    }
+    return shown;
 }
 
 void FitSummaryDetails(Features::StoreDay::Client::DaySummaryView& view) {

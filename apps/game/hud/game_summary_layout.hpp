@@ -16,7 +16,8 @@
 // a column HudCentreWidth wide that fits between the two at 1024 pixels: the
 // tutorial's guidance line, the boss phone's line, then (at the counter) the
 // cashier's status line and its buttons. Bottom centre: the prompt line, the
-// tips above the held product's line.
+// tips above the held product's line. The day summary fills the window, so the
+// tips up when it opens (the day's end) go.
 
 #include "features/store_day/client/summary/day_summary_view.hpp"
 #include "presentation/ui/in_game_ui_root.hpp"
@@ -31,6 +32,9 @@ void MakeButtonsReadable(Engine::SceneObject& root);
 void FitSummaryPanel(Features::StoreDay::Client::DaySummaryView& view);
 // After each presentation of the day (the lines are the presenter's).
 void FitSummaryDetails(Features::StoreDay::Client::DaySummaryView& view);
+// Shows the day summary (made at its first use). The tips on screen when it opens, the day's end among them, are
+// cleared: the summary says the same and fills the window where they stand. A tip that comes while it is open shows.
+Features::StoreDay::Client::DaySummaryView& ShowDaySummary(Ui::InGameUiRoot& root);
 
 // The status panel's width, from 10 pixels in from the left edge.
 inline constexpr float HudStatusWidth = 300.0F;
