@@ -83,6 +83,15 @@ TEST_F(LobbyViewTest, RoomAreaRendersTheSnapshotAndOneTipPerError) {
     EXPECT_EQ(CaptionOf(P().StartButton), "正在更新…");
     EXPECT_FALSE(P().StartButton->Interactable());
     EXPECT_TRUE(Shown(P().RetryButton));
+    // The list of players stays while the guest's ready change is on its way and once it is ready.
+    EXPECT_TRUE(Shown(P().PlayersText));
+    EXPECT_EQ(P().PlayersText->Text(), "店铺伙伴  2/4\n房主  店长\n伙伴  小李  （你）  未准备");
+    fields.ReadyChangePending = false;
+    fields.Players.back() = Runtime::ZadEziLobbyPlayerSnapshot("g", "小李", true, false, true, true);
+    _view->Render(Runtime::ZadEziLobbySnapshot(fields));
+    EXPECT_TRUE(Shown(P().PlayersText));
+    EXPECT_EQ(P().PlayersText->Text(), "店铺伙伴  2/4\n房主  店长\n伙伴  小李  （你）  已准备");
+    EXPECT_EQ(CaptionOf(P().StartButton), "取消准备");
 
     // Covered by the transition overlay: a new error is remembered, never shown.
     fields.Error = Runtime::ZadEziLobbyErrorSnapshot(Networking::ZadEzi::ZadEziFailureKind::Network, "房主离开", false,
