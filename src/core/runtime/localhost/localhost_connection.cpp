@@ -71,18 +71,33 @@ LocalhostConnection::~LocalhostConnection() {
     }
 }
 
-bool LocalhostConnection::TryQueueRaw(std::string bytes) {
+bool LocalhostConnection::TryQueueRaw(std::string_view bytes) { return TryQueue({}, bytes); }
+
+bool LocalhostConnection::TryQueueFrame(std::string_view text) {
+    std::string header;  // four bytes: within the string's own buffer, no allocation
+    AppendLittleEndian(header, static_cast<std::uint32_t>(text.size()));
+    return TryQueue(header, text);
+}
+
+bool LocalhostConnection::TryQueue(std::string_view header, std::string_view bytes) {
     if (IsClosing() || _closeAfterFlush.load(std::memory_order_acquire)) {
         return false;
     }
+    bool wake = false;
     {
         std::lock_guard lock(_queueGate);
-        if (_queue.size() >= _options.MaxQueuedFrames) {
+        if (_pendingFrames >= _options.MaxQueuedFrames) {
             return false;
         }
-        _queue.push_back(std::move(bytes));
+        // The I/O thread was woken for the bytes already pending and takes these with them.
+        wake = _pending.empty();
+        _pending.append(header);
+        _pending.append(bytes);
+        ++_pendingFrames;
     }
-    Signal(_wake);
+    if (wake) {
+        Signal(_wake);
+    }
     return true;
 }
 
@@ -115,9 +130,10 @@ void LocalhostConnection::Run(int stopEvent, const std::function<bool(const std:
         }
         if (_writing.size() == _writeOffset) {
             std::lock_guard lock(_queueGate);
-            if (!_queue.empty()) {
-                _writing = std::move(_queue.front());
-                _queue.pop_front();
+            if (!_pending.empty()) {
+                _writing.clear();
+                _writing.swap(_pending);
+                _pendingFrames = 0;
                 _writeOffset = 0;
                 _lastWriteProgress = now;
             }
@@ -125,7 +141,7 @@ void LocalhostConnection::Run(int stopEvent, const std::function<bool(const std:
         const bool wantWrite = _writing.size() > _writeOffset;
         if (!wantWrite && _closeAfterFlush.load(std::memory_order_acquire)) {
             std::lock_guard lock(_queueGate);
-            if (_queue.empty()) {
+            if (_pending.empty()) {
                 break;  // everything queued before the close request is written
             }
         }

@@ -3,13 +3,15 @@
 // One TCP connection of the localhost development transport, served by one
 // thread: a non-blocking socket polled together with a wake-up event (new frames
 // to write, or a close request) and the transport's stop event. Frames to write
-// wait in a bounded queue, so the thread that queues them never blocks.
+// wait in a bounded buffer, so the thread that queues them never blocks: the
+// queuing thread appends to one byte buffer while the I/O thread writes the
+// other, and the two trade places (keeping their capacity) once the written one
+// is sent, so queuing a frame allocates nothing once the buffers have grown.
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -45,9 +47,11 @@ public:
     // The guest's announced id on the host (set before the handshake callback), the authority id on a guest.
     const std::string& PlayerId() const noexcept { return _playerId; }
 
-    // Queues bytes already framed; false when the connection is closing or its queue is full.
-    bool TryQueueRaw(std::string bytes);
-    bool TryQueueFrame(std::string_view text) { return TryQueueRaw(EncodeFrame(text)); }
+    // Queues bytes already framed (counted as one frame); false when the connection is closing or it already
+    // holds MaxQueuedFrames frames not yet taken by the I/O thread.
+    bool TryQueueRaw(std::string_view bytes);
+    // Queues `text` as one frame, framed in place; false as TryQueueRaw.
+    bool TryQueueFrame(std::string_view text);
     // Asks the I/O thread to end; any thread.
     void RequestClose();
     // Asks the I/O thread to end once every frame queued so far is written (or the send time-out passed); frames
@@ -76,14 +80,18 @@ private:
     bool ParseInbound(const std::function<bool(const std::string&)>& onHandshake,
                       const std::function<void(const std::string&)>& onFrame);
     bool FlushSome(std::chrono::steady_clock::time_point now);
+    // Appends one frame (`header` then `bytes`) to the pending bytes; false as TryQueueRaw.
+    bool TryQueue(std::string_view header, std::string_view bytes);
 
     int _socket;
     int _wake;
     std::string _playerId;
     LocalhostConnectionOptions _options;
     bool _handshaken;
+    // Queued bytes the I/O thread has not taken yet, and how many frames they hold (both under _queueGate).
     std::mutex _queueGate;
-    std::deque<std::string> _queue;
+    std::string _pending;
+    std::size_t _pendingFrames = 0;
     std::atomic<bool> _closing{false};
     std::atomic<bool> _closeAfterFlush{false};
     std::atomic<bool> _heardFrame{false};

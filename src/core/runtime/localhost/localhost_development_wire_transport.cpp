@@ -426,7 +426,7 @@ bool LocalhostDevelopmentWireTransport::CanReach(std::string_view playerId) cons
 bool LocalhostDevelopmentWireTransport::TryDeliver(const Transport::OutboundWirePacket& packet,
                                                    std::string& failureDetail) {
     _sendAttempts.fetch_add(1);
-    std::vector<std::pair<std::string, std::shared_ptr<LocalhostConnection>>> matches;
+    _deliveryTargets.clear();
     {
         std::lock_guard lock(_gate);
         for (const auto& [id, peer] : _peers) {
@@ -436,17 +436,17 @@ bool LocalhostDevelopmentWireTransport::TryDeliver(const Transport::OutboundWire
                                               (!broadcast || peer->Seated.load(std::memory_order_acquire))
                                         : (broadcast || packet.Target().Includes(_authorityPlayerId));
             if (wanted && !peer->IsClosing()) {
-                matches.emplace_back(id, peer);
+                _deliveryTargets.push_back(peer);
             }
         }
     }
-    if (matches.empty()) {
+    if (_deliveryTargets.empty()) {
         _failedSends.fetch_add(1);
         failureDetail = "No matching localhost peer is connected.";
         return false;
     }
     bool anyWritten = false;
-    for (const auto& [id, peer] : matches) {
+    for (const auto& peer : _deliveryTargets) {
         if (peer->TryQueueFrame(packet.WireText())) {
             anyWritten = true;
             continue;
@@ -455,6 +455,7 @@ bool LocalhostDevelopmentWireTransport::TryDeliver(const Transport::OutboundWire
         peer->RequestClose();
         Unregister(*peer);
     }
+    _deliveryTargets.clear();
     if (!anyWritten) {
         _failedSends.fetch_add(1);
         failureDetail = "All matching localhost peers disconnected during send.";

@@ -181,6 +181,9 @@ private:
     std::atomic<bool> _listening{false};
     std::atomic<std::int32_t> _boundPort;
 
+    // The peers one TryDeliver writes to (runtime thread only; kept between calls so a send allocates nothing).
+    std::vector<std::shared_ptr<detail::LocalhostConnection>> _deliveryTargets;
+
     std::atomic<std::int64_t> _sendAttempts{0};
     std::atomic<std::int64_t> _deliveredPackets{0};
     std::atomic<std::int64_t> _failedSends{0};
