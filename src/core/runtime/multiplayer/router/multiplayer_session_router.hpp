@@ -411,11 +411,11 @@ private:
     void QueueClientControl(const OutgoingMessage& message);
     // The priority of a join's control messages between the host and a room player (the host's Welcome,
     // SnapshotBegin, authority Ready and GameplayStart; a guest's SnapshotAck and Ready): Snapshot, beside the
-    // snapshot's chunks, so that past its share of the room's send rate the transport sends them on that player's
-    // own budget and a busy room's commits and poses do not hold each step of a join back a token or two. Each
-    // step waits for the one before it, so a join has at most one of them on its way at a time. The host's own
-    // client takes them at Critical over the loopback. `playerId` is the other end: the receiver of the host's
-    // message, the authority of a client's.
+    // snapshot's chunks, when the room transport sends such packets on the player's own budget past its share of
+    // the room's send rate (IWireTransportReceiverBudget), so a busy room's commits and poses do not hold each
+    // step of a join back a token or two. Each step waits for the one before it, so a join has at most one of them
+    // on its way at a time. Critical on a transport without that budget and for the host's own client over the
+    // loopback. `playerId` is the other end: the receiver of the host's message, the authority of a client's.
     Transport::TransportPriority JoinPriority(std::string_view playerId) const;
     void DrainIngress();
     void RouteToClient(const Transport::InboundWirePacket& packet);

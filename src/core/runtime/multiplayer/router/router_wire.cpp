@@ -9,6 +9,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
 #include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
+#include "core/runtime/transport/wire_transport_receiver_budget.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
 
@@ -287,7 +288,13 @@ bool MultiplayerSessionRouter::QueueReliableServer(const std::string& targetPlay
 }
 
 TransportPriority MultiplayerSessionRouter::JoinPriority(std::string_view playerId) const {
-    return IsLocalPlayer(playerId) ? TransportPriority::Critical : TransportPriority::Snapshot;
+    if (IsLocalPlayer(playerId)) {
+        return TransportPriority::Critical;
+    }
+    const auto transport = IsHost() ? ResolveServerTransport(playerId) : _clientTransport;
+    const auto* budget = dynamic_cast<const Transport::IWireTransportReceiverBudget*>(transport.get());
+    return budget != nullptr && budget->SendsSnapshotsOnReceiverBudget() ? TransportPriority::Snapshot
+                                                                         : TransportPriority::Critical;
 }
 
 void MultiplayerSessionRouter::QueueClientControl(const OutgoingMessage& message) {
