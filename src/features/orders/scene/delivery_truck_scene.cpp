@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "core/foundation/errors.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -179,12 +178,10 @@ void DeliveryTruckScene::Present(float delta, bool ready) {
     const auto fleet = _replica->State();  // keep the installed fleet alive for this frame
     const float stop = StopDistance();
     const float length = Length();
-    std::set<std::int64_t> present;
     for (const auto& truck : fleet->Trucks) {
         if (truck.Phase == DeliveryTruckPhase::Waiting) {
             continue;
         }
-        present.insert(truck.Id);
         auto found = _views.find(truck.Id);
         if (found == _views.end() || !found->second.Root.IsAlive()) {
             found = _views.insert_or_assign(truck.Id, MakeView(truck)).first;
@@ -261,8 +258,14 @@ void DeliveryTruckScene::Present(float delta, bool ready) {
         Speak(view, truck, delta);
     }
 
+    // The trucks on the road keep their views (the fleet is a handful of trucks: read in place, nothing kept).
+    const auto present = [&fleet](std::int64_t id) {
+        return std::any_of(fleet->Trucks.begin(), fleet->Trucks.end(), [id](const auto& truck) {
+            return truck.Id == id && truck.Phase != DeliveryTruckPhase::Waiting;
+        });
+    };
     for (auto it = _views.begin(); it != _views.end();) {
-        if (present.contains(it->first)) {
+        if (present(it->first)) {
             ++it;
             continue;
         }
