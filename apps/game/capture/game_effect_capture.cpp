@@ -73,7 +73,10 @@ void GameEffectCapture::OnFrame() {
             if (!_pair.Advance(frames)) {
                 return;
             }
-            Compare();
+            if (!Compare()) {
+                _stage = Stage::Watching;  // the same burst, or the next effect, is taken again
+                return;
+            }
             _stage = Stage::Done;
             GameViewHold::Set(false);
             return;
@@ -82,7 +85,7 @@ void GameEffectCapture::OnFrame() {
     }
 }
 
-void GameEffectCapture::Compare() {
+bool GameEffectCapture::Compare() {
     const int width = _backend.Width();
     const int height = _backend.Height();
     // The region: the particles as the main camera sees them on the frame with the effect.
@@ -109,13 +112,23 @@ void GameEffectCapture::Compare() {
     if (!difference) {
         std::printf("pellowick-game: effect %s: the frames could not be compared\n", _effect.c_str());
         std::fflush(stdout);
-        return;
+        return true;
+    }
+    // The scene round the effect moved on between the two frames (a slow window's frames lie far apart): no
+    // picture of the effect alone.
+    if (!difference->DenserWithin(region.Area(), static_cast<long>(width) * height)) {
+        std::printf("pellowick-game: effect %s: %ld pixels outside its region changed between the frames, about as "
+                    "densely as its %ld inside (the scene moved on); taken again\n",
+                    _effect.c_str(), difference->Outside, difference->Inside);
+        std::fflush(stdout);
+        return false;
     }
     std::printf(
         "pellowick-game: effect %s drawn: %ld pixels differ in its region of %dx%d at (%d,%d), %ld outside it\n",
         _effect.c_str(), difference->Inside, region.Width(), region.Height(), region.Left, region.Top,
         difference->Outside);
     std::fflush(stdout);
+    return true;
 }
 
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -4,7 +4,8 @@
 // litter, a hit) is drawn twice, once with its particles' renderers off and on the next frame with them on; both
 // frames go to DIR (effect-without.png, effect-with.png) and the game says how many pixels differ inside the
 // effect's region on the screen and outside it, so a test sees the effect on the screen a player looks at. From
-// the burst's start until its frames are taken the capture holds the view (game_view_hold.hpp): the pilot stands.
+// the burst's start until its frames are taken the capture holds the view (game_view_hold.hpp): the pilot stands. A
+// pair whose rest of the frame changed about as densely as the effect's region is taken again.
 
 #include <filesystem>
 #include <string>
@@ -41,7 +42,8 @@ private:
     void OnFrame();
     bool FindEffect();
     void SetDrawn(bool drawn);
-    void Compare();
+    // Says what the pair showed; false when it is no picture of the effect alone and is to be taken again.
+    bool Compare();
 
     Engine::EngineInstance& _engine;
     Engine::Desktop::DesktopBackend& _backend;

@@ -34,6 +34,14 @@ struct GameScreenRegion {
 struct GameFrameDifference {
     long Inside = 0;
     long Outside = 0;
+
+    // Whether the region (`area` pixels of a frame of `frameArea`) changed far more densely than the rest of the
+    // frame, as a look or an effect does when nothing else moved between the two frames: more than four times.
+    bool DenserWithin(long area, long frameArea) const noexcept {
+        return area > 0 && frameArea > area &&
+               static_cast<double>(Inside) * static_cast<double>(frameArea - area) >
+                   4.0 * static_cast<double>(Outside + 1) * static_cast<double>(area);
+    }
 };
 
 class GameFramePair {

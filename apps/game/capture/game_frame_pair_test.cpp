@@ -130,6 +130,29 @@ TEST(GameFramePair, FramesOfAnotherSizeAreNotCompared) {
             .has_value());
 }
 
+// A look's pair counts only when its region changed more than four times as densely as the rest of the frame (the
+// failed pair of a slow window: a ghost's 1652 of 14952 pixels beside 35601 of the rest of a 1280x720 frame).
+TEST(GameFramePair, DenserWithinAsksFourTimesTheDensityOfTheRest) {
+    struct Case {
+        const char* What;
+        GameFrameDifference Difference;
+        long Area, FrameArea;
+        bool Denser;
+    };
+    const Case cases[] = {
+        {"nothing else moved", {1000, 0}, 10000, 1000000, true},
+        {"just over four times as dense", {1000, 24748}, 10000, 1000000, true},
+        {"exactly four times as dense", {1000, 24749}, 10000, 1000000, false},
+        {"the other characters walked on", {1652, 35601}, 14952, 1280 * 720, false},
+        {"nothing changed", {0, 0}, 10000, 1000000, false},
+        {"an empty region", {10, 0}, 0, 1000000, false},
+        {"the whole frame", {10, 0}, 1000000, 1000000, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.Difference.DenserWithin(c.Area, c.FrameArea), c.Denser) << c.What;
+    }
+}
+
 // Camera points come from the bottom-left; the region counts rows from the top, round every point by the margin.
 TEST(GameFramePair, RegionHoldsProjectedPointsWithTheirMargin) {
     GameScreenRegion region{200, 100, -1, -1};

@@ -456,6 +456,16 @@ GameLookCapture::Verdict GameLookCapture::Compare() {
         std::fflush(stdout);
         return Verdict::Hidden;
     }
+    // Other characters walk on between the two frames, the farther the longer a frame takes: a pair in which the
+    // rest of the frame changed about as densely as the look's region is no picture of the look alone.
+    if (_shots.Look != GameLook::Outline &&
+        !difference->DenserWithin(_region.Area(), static_cast<long>(_backend.Width()) * _backend.Height())) {
+        std::printf("pellowick-game: look %s (%s): %ld pixels outside its region changed between the frames, about "
+                    "as densely as its %ld inside (the scene moved on); taken again\n",
+                    name.c_str(), _what.c_str(), difference->Outside, difference->Inside);
+        std::fflush(stdout);
+        return Verdict::ViewMoved;
+    }
     if (_shots.Look == GameLook::Ghost) {
         _drawnDifference = *difference;  // said with what shows through it, after the opaque pair
     } else {

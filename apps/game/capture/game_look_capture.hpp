@@ -18,7 +18,9 @@
 // A look whose region turns out hidden behind something (barely any pixel changed; a pumpkin, less than an eighth
 // of its region) is watched for again. A bubble's and a pumpkin's frames are taken only from a view that has stood
 // still a moment, and a pair whose view moved between its frames all the same (the player turned or stepped: the
-// whole frame shifts, and what changed is no longer the look alone) is taken again once the view stands still.
+// whole frame shifts, and what changed is no longer the look alone) is taken again once the view stands still; so
+// is a pair whose rest of the frame changed about as densely as the look's region (the other characters walked on
+// between two frames of a slow window).
 // From the moment a look has settled until its frames are taken the capture holds the view (game_view_hold.hpp): the
 // input pilot lets it stand, so that a window behind its frame rate takes the pair as readily as a quiet one.
 
@@ -86,7 +88,8 @@ public:
 
 private:
     enum class Stage { Watching, Taking, TakingOpaque, Done };
-    // What a pair of frames showed: the look, the look hidden from view, or nothing sure (the view moved).
+    // What a pair of frames showed: the look, the look hidden from view, or nothing sure (the view moved, or the
+    // scene round the look: the rest of the frame changed about as densely as its region).
     enum class Verdict { Drawn, Hidden, ViewMoved };
     using View = std::pair<Engine::Vec3, Engine::Vec3>;  // the main camera's position and facing
 
