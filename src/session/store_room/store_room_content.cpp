@@ -14,6 +14,7 @@
 #include "engine/core/scene_object.hpp"
 #include "core/foundation/errors.hpp"
 #include "features/construction/shared/buildable_catalog_asset.hpp"
+#include "features/events/shared/event_day_rules.hpp"
 #include "features/events/shared/random_event_rules.hpp"
 #include "features/inventory/session/inventory_world_manifest.hpp"
 #include "session/store_day/spine/store_day_balance_hash.hpp"
@@ -22,6 +23,7 @@ namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
 
 using Features::Inventory::Shared::InventoryStorageType;
+using Wire = Features::SpecialEvents::Shared::SpecialEventWire;
 
 std::string TableText(const DataTables::TableSetCatalog& tables, std::string_view id) {
     for (const auto& entry : *tables.Tables()) {
@@ -88,10 +90,14 @@ void ScaleEventTimes(std::vector<DataTables::RandomEventRuleData>& events, DataT
             auto& business = *effect.Business;
             business.ThiefStartMilliseconds = ShareOfDay(business.ThiefStartMilliseconds, daySeconds, tableSeconds);
             business.ThiefEndMilliseconds = ShareOfDay(business.ThiefEndMilliseconds, daySeconds, tableSeconds);
+            // On a longer day the waves come no further apart than the event rules allow; the last member then
+            // comes earlier in the window, so the waves still fit it.
             business.ThiefIntervalMilliseconds =
-                ShareOfDay(business.ThiefIntervalMilliseconds, daySeconds, tableSeconds);
+                std::min(ShareOfDay(business.ThiefIntervalMilliseconds, daySeconds, tableSeconds),
+                         Wire::MaximumThiefIntervalMilliseconds);
             business.ThiefMemberIntervalMilliseconds =
-                ShareOfDay(business.ThiefMemberIntervalMilliseconds, daySeconds, tableSeconds);
+                std::min(ShareOfDay(business.ThiefMemberIntervalMilliseconds, daySeconds, tableSeconds),
+                         Wire::MaximumThiefMemberIntervalMilliseconds);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/crypto/random.hpp"
+#include "features/events/shared/event_day_rules.hpp"
 #include "features/events/shared/random_event_rules.hpp"
 #include "session/store_room/store_room_content.hpp"
 
@@ -80,9 +81,10 @@ TEST(StoreRoomContent, TheLicenceCatalogueHoldsThePackagedLicences) {
     }
 }
 
-// A shortened business day keeps each event time's share of the day: the thief's window, its cooldown, the
-// special event's waves, which still fit the shorter day, and the first-store events' open times.
-TEST(StoreRoomContent, ShortDayKeepsTheEventTimesShareOfTheDay) {
+// A shorter or longer business day keeps each event time's share of the day: the thief's window, its cooldown, the
+// special event's waves, which still fit the day, and the first-store events' open times. On a longer day the
+// waves come no further apart than the event rules allow (a minute, members 5 s apart), so the day still loads.
+TEST(StoreRoomContent, DayLengthKeepsTheEventTimesShareOfTheDay) {
     struct Case {
         std::int32_t DaySeconds;
         std::int32_t Start, End, Cooldown;
@@ -91,7 +93,9 @@ TEST(StoreRoomContent, ShortDayKeepsTheEventTimesShareOfTheDay) {
     // The packaged day is 480 s.
     for (const Case& c : {Case{60, 7500, 52500, 11250, 7500, 52500, 7500, 625},
                           Case{120, 15000, 105000, 22500, 15000, 105000, 15000, 1250},
-                          Case{480, 60000, 420000, 90000, 60000, 420000, 60000, 5000}}) {
+                          Case{480, 60000, 420000, 90000, 60000, 420000, 60000, 5000},
+                          Case{600, 75000, 525000, 112500, 75000, 525000, 60000, 5000},
+                          Case{3600, 450000, 3150000, 675000, 450000, 3150000, 60000, 5000}}) {
         SCOPED_TRACE(c.DaySeconds);
         const auto content = LoadStoreRoomContent(PWK_SOURCE_DATA_DIR, c.DaySeconds);
         ASSERT_NE(content.Rules.RandomEvents, nullptr);
@@ -110,7 +114,10 @@ TEST(StoreRoomContent, ShortDayKeepsTheEventTimesShareOfTheDay) {
         EXPECT_EQ(onboarding.FirstLitterOpenMilliseconds, 90000 * c.DaySeconds / 480);
         EXPECT_EQ(onboarding.FirstLitterAfterCheckoutMilliseconds, 30000 * c.DaySeconds / 480);
         EXPECT_EQ(onboarding.FirstEventQuietMilliseconds, 120000 * c.DaySeconds / 480);
-        // The store day makes the special event's rules from these; they must hold on the shorter day too.
+        // The store day makes the special event's rules from these; they must hold on this day too.
+        for (const auto& special : content.Balance.SpecialEvents) {
+            EXPECT_NO_THROW(Features::SpecialEvents::Shared::SpecialEventWire::Validate(special)) << special.EventId;
+        }
         const auto* table =
             dynamic_cast<const Features::RandomEvents::Shared::RandomEventRules*>(content.Rules.RandomEvents.get());
         ASSERT_NE(table, nullptr);

@@ -38,7 +38,7 @@ bool ValidBusiness(const std::optional<SpecialEventBusinessData>& b) {
     return b && InRange(b->TrafficBonusPercent, 0, 100) && InRange(b->TipPercent, 0, 100) &&
            InRange(b->LitterChancePercent, 0, 100) && InRange(b->LitterIntervalMilliseconds, 0, 60000) &&
            InRange(b->ThiefMaximum, 0, 96) && b->ThiefStartMilliseconds >= 0 &&
-           b->ThiefEndMilliseconds <= 86'400'000 && InRange(b->ThiefIntervalMilliseconds, 0, 60000) &&
+           b->ThiefEndMilliseconds <= 86'400'000 && InRange(b->ThiefIntervalMilliseconds, 0, SpecialEventWire::MaximumThiefIntervalMilliseconds) &&
            (b->ThiefMaximum == 0 || b->ThiefStartMilliseconds < b->ThiefEndMilliseconds) &&
            (b->PurchasePercent == 0 || InRange(b->PurchasePercent, 50, 200)) && InRange(b->ProductCount, 0, 8) &&
            ((b->PurchasePercent == 0) == (b->ProductCount == 0));
@@ -120,7 +120,8 @@ void SpecialEventWire::Validate(const SpecialEventRuleData& rule) {
         if (!ValidBusiness(effect.Business)) {
             Refuse("Invalid business event effect.");
         }
-        if (!InRange(effect.Business->ThiefMemberIntervalMilliseconds, 0, 5000)) {
+        if (!InRange(effect.Business->ThiefMemberIntervalMilliseconds, 0,
+                     SpecialEventWire::MaximumThiefMemberIntervalMilliseconds)) {
             Refuse("Invalid thief member interval.");
         }
         if (effect.Business->ThiefWaveSizes && !effect.Business->ThiefWaveSizes->empty() &&

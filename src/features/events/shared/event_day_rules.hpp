@@ -33,6 +33,9 @@ struct SpecialEventWire {
     static constexpr std::string_view BusinessKind = "store-business";
     static constexpr std::size_t MaximumDefinitions = 32;
     static constexpr std::size_t MaximumProducts = 8;
+    // The longest time between two thief waves, and between two members of one wave.
+    static constexpr std::int32_t MaximumThiefIntervalMilliseconds = 60000;
+    static constexpr std::int32_t MaximumThiefMemberIntervalMilliseconds = 5000;
 
     // Not blank and at most 128 UTF-8 bytes.
     static bool Id(std::string_view text);
