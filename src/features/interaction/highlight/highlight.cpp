@@ -113,7 +113,8 @@ void Highlight::OnCreate() {
     for (auto* renderer : Object().GetComponentsInChildren<Engine::Renderer>(true)) {
         _renderers.emplace_back(renderer);
     }
-    auto* world = ResolveWorld();
+    // An engine with no display draws nothing: no outline, and no search of its scenes for the highlight world.
+    auto* world = GetEngine().HasDisplay() ? ResolveWorld() : nullptr;
     const auto* shaders = world != nullptr ? world->Shaders() : nullptr;
     if (shaders == nullptr) {
         // No backend bound a shader library: nothing draws in this engine (a headless process), so no outline.
