@@ -115,6 +115,45 @@ TEST(CustomerSeasonalLooksTest, LooksShowFromTheStartHourByEachSeedsRollAndGoWhe
     }
 }
 
+// A passer-by whose head is being replaced as it is admitted: the customer takes the head that stays, never the
+// one taken off in the same frame, and wears exactly one.
+TEST(CustomerSeasonalLooksTest, AnAdmittedPasserByKeepsTheHeadThatStaysNotTheOneTakenOff) {
+    CustomerSceneRig rig(true, true);
+    rig.Camera->GetTransform().SetPosition({0.0f, 1.6f, -20.0f});  // the street in view
+    rig.Settings.SeasonalProfile = Profile(false);
+    rig.Bind();
+    const auto seed = SeedsRolling(0, 10, 1).front();
+    rig.AddPedestrian("pedestrian.1", seed, {3.0f, 0.0f, -12.0f});
+    rig.Root->SetSeasonalEvent("halloween-1", 14, 10, 20);
+    rig.Root->SetSeasonalHour(14.0f);
+    rig.Frame();
+    Engine::SceneObject* figure = nullptr;
+    ASSERT_TRUE(rig.Street->TryGetCharacter("pedestrian.1", figure));
+    ASSERT_EQ(figure->GetComponents<CustomerPumpkinHead>().size(), 1u);
+
+    // Another head template on the street this frame: its head is taken off and a new one put on, and the
+    // customers' refresh puts the profile's back before the admission, each old head dying at the frame's end.
+    auto other = std::make_shared<CustomerSeasonalProfile>(*rig.Settings.SeasonalProfile);
+    other->HeadTemplate = std::make_shared<Engine::ObjectTemplate>(
+        "Other Pumpkin", [](Engine::SceneObject& object) { object.CreateChild("Other Pumpkin Mesh"); });
+    rig.Street->SetSeasonalAppearance(other, true, 10, 20);
+    rig.RemovePedestrian("pedestrian.1");
+    auto taken = Customer(0, seed, CustomerActivityPhase::Entering, {0.0f, 0.0f, -2.0f});
+    taken.AdmissionOrigin = Shared::CustomerAdmissionOriginDto{"pedestrian.1", seed, 3000, 0, -12000};
+    rig.Enter(taken);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        rig.Frame();
+        const auto* view = rig.Root->FindView(taken.EntityId);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->Transform.Get(), figure) << "the passer-by's own figure";
+        const auto heads = figure->GetComponents<CustomerPumpkinHead>();
+        ASSERT_EQ(heads.size(), 1u) << "one head on the figure";
+        EXPECT_EQ(view->Pumpkin.Get(), heads.front()) << "the customer's own head is the living one";
+        EXPECT_TRUE(heads.front()->IsVisible());
+    }
+}
+
 TEST(CustomerSeasonalLooksTest, APumpkinHeadedCustomerUsesTheThemedLinesAndWobblesWhenHit) {
     CustomerSceneRig rig;
     rig.Settings.SeasonalProfile = Profile(false);

@@ -5,6 +5,21 @@
 #include "features/customers/scene/customer_presentation_scene_root.hpp"
 
 namespace Quorvane::Pellowick::Features::Customers::Client {
+namespace {
+
+// The first look of kind T on `object` that is not being destroyed: a look taken off this frame stays on the
+// object until the frame ends, and one put on in its place comes after it.
+template <class T>
+T* LivingLook(const Engine::SceneObject& object) {
+    for (auto* look : object.GetComponents<T>()) {
+        if (!look->IsDestroyRequested()) {
+            return look;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 void CustomerPresentationSceneRoot::SetSeasonalEvent(std::string_view runId, int startHour, int pumpkinPercent,
                                                      int ghostPercent) {
@@ -89,8 +104,8 @@ void CustomerPresentationSceneRoot::AddSeasonalAppearance(CustomerView& view, st
     view.SeasonalSeed = seed;
     view.SeasonalEligible = true;
     if (auto* character = view.Transform.Get()) {
-        view.Ghost = character->GetComponent<CustomerGhostAppearance>();
-        view.Pumpkin = character->GetComponent<CustomerPumpkinHead>();
+        view.Ghost = LivingLook<CustomerGhostAppearance>(*character);
+        view.Pumpkin = LivingLook<CustomerPumpkinHead>(*character);
         if (view.Pumpkin && _settings.SeasonalProfile) {
             view.SeasonalTemplate = _settings.SeasonalProfile->HeadTemplate;
         }
