@@ -339,11 +339,8 @@ void ClawWiring::Warn(std::string_view text) {
 
 bool ClawWiring::EnterClaw(std::string_view machineId) {
     auto* site = _loop.Site(machineId);
-    if (site == nullptr || !_loop.Available(machineId)) {
-        return false;
-    }
-    const auto* replica = _session.Replica().get();
-    if (replica == nullptr || !ClawOpen(std::max(1, replica->Capture().DayNumber))) {
+    // Before the opening day the machine's enter shows the notice naming that day (and asks the host nothing).
+    if (site == nullptr || (_loop.ClosedNotice().empty() && !_loop.Available(machineId))) {
         return false;
     }
     return _loop.Enter(*site);

@@ -98,7 +98,8 @@ public:
     // play's rewarded grab is journalled in the personal file as operation 298 with the profile's next sequence
     // and revision (held back, false, while personal progress is busy).
     bool SendClaw(Features::Lottery::Shared::ClawRequest request);
-    // The local player asks for the machine (its interaction); false when nothing was sent.
+    // The local player asks for the machine (its interaction); false when nothing was sent. Before the opening
+    // day, or when the player may not play, the refusal is shown as a warning tip (LastWarning).
     bool EnterClaw(std::string_view machineId);
     // Stands the local player up from a claw seat: publishes the last frame, sends Leave for the machine the
     // player operates (again every 0.4 s until the host lets go) and ends the local play. Combat calls it when

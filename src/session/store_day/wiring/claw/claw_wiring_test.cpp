@@ -279,6 +279,8 @@ TEST_F(ClawWiringTest, EveryDeviceShowsTheClawGateUntilTheUnlockDay) {
         EXPECT_EQ(machine->Prompt, c.Notice != nullptr ? c.Notice : ClawPlayLoop::FreePlayText);
         if (c.Closed) {
             reasons.clear();
+            EXPECT_FALSE(GuestClaw().EnterClaw("claw-a"));
+            EXPECT_EQ(GuestClaw().LastWarning(), c.Notice) << "asking for the machine shows the notice too";
             EXPECT_FALSE(machine->Press());
             EXPECT_EQ(GuestClaw().LastWarning(), c.Notice);
             StepFor(1.0);
