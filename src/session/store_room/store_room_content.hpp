@@ -46,7 +46,8 @@ struct StoreRoomContent {
 // the store day's rules), `<data>/construction/buildable_catalog.json` and `<data>/inventory/world_manifest.json`.
 // A `daySeconds` above 0 sets the business day's length, the traffic phases, the random events' windows and
 // cooldowns, the special events' thief windows and the first-store events' open times (the first litter's wait and
-// the quiet after a first event) keeping their shares of the day. Raises with the file's error
+// the quiet after a first event) keeping their shares of the day; on a day longer than the tables' the thief waves
+// come no further apart than the special event rules allow. Raises with the file's error
 // (random-event rows the rules refuse: with the rule's text).
 StoreRoomContent LoadStoreRoomContent(const std::filesystem::path& dataDirectory, std::int32_t daySeconds);
 
