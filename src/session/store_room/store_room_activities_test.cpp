@@ -639,6 +639,18 @@ TEST_F(StoreRoomActivitiesTest, AGuestHandsAFlyerToAPasserBy) {
         }
         const Vec3 at = figure->GetTransform().Position();
         WalkTo(at + Vec3(0.0f, 0.0f, -0.8f));
+        // The passer-by walked on while the host learnt where the guest stands: the guest keeps beside it, as a
+        // player does, until the hand-out is answered.
+        const auto keepBeside = [&] {
+            Engine::SceneObject* walking = nullptr;
+            if (!services.StreetScene->TryGetCharacter(pedestrian, walking) || walking == nullptr) return;
+            const Vec3 near = walking->GetTransform().Position() + Vec3(0.0f, 0.0f, -0.8f);
+            avatar->RestoreLocomotion(Vec3(near.x, avatar->GetTransform().Position().y, near.z));
+        };
+        Until([&] {
+            keepBeside();
+            return false;
+        }, 0.3);
         // The walk runs frames: the passer-by (and its action with it) may have left the street meanwhile.
         figure = nullptr;
         action = nullptr;
@@ -647,6 +659,7 @@ TEST_F(StoreRoomActivitiesTest, AGuestHandsAFlyerToAPasserBy) {
         }
         if (action != nullptr && action->CanInteract(nullptr) && action->TryInteract(nullptr)) {
             Until([&] {
+                keepBeside();
                 watchTheSheet();
                 return !guest->Store()->Flyers().Pending();
             }, 5.0);
