@@ -18,6 +18,7 @@
 
 #include "core/crypto/random.hpp"
 #include "core/foundation/errors.hpp"
+#include "engine/core/object_ref.hpp"
 #include "engine/animation/animator.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/core/engine_options_for_tests.hpp"
@@ -619,14 +620,19 @@ TEST_F(StoreRoomActivitiesTest, AGuestHandsAFlyerToAPasserBy) {
     // could hand out another meanwhile.
     bool flew = false, anotherWhileFlying = false;
     float nearest = 1e9f;
+    // The figure the sheet flies to: a passer-by the store takes in as a customer keeps its figure, off the street.
+    Engine::ObjectRef<Engine::SceneObject> recipient;
     const auto watchTheSheet = [&] {
         const auto* pack = guest->CarriedFlyers()->Pack(self);
         if (const auto* sheet = pack != nullptr ? pack->Outgoing() : nullptr) {
             flew = true;
             Engine::SceneObject* figure = nullptr;
             if (services.StreetScene->TryGetCharacter(pedestrian, figure) && figure != nullptr) {
+                recipient = figure;
+            }
+            if (const auto* to = recipient.Get()) {
                 nearest = std::min(nearest, glm::length(sheet->GetTransform().Position() -
-                                                        (figure->GetTransform().Position() + Vec3(0.0f, 1.25f, 0.0f))));
+                                                        (to->GetTransform().Position() + Vec3(0.0f, 1.25f, 0.0f))));
             }
             anotherWhileFlying = anotherWhileFlying || guest->Store()->Flyers().CanGiveFlyer(pedestrian);
         }
