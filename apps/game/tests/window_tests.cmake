@@ -109,11 +109,12 @@ if(PWK_BUILD_TESTS AND PWK_XVFB_RUN)
   # A host window and three joining windows with ids of their own: each names the four players and draws the
   # other three figures, no two standing inside each other; SIGTERM ends each cleanly. Then four profiles meet in
   # one room from the lobby: the same sight in every window, and every window's frame shows its store, not the
-  # lobby's room page over it.
+  # lobby's room page over it. Every window draws 30 frames a second at least: four software-rendered windows
+  # need most of the machine for that, so the test runs alone.
   add_test(NAME game.FourWindowsSeeEachOther
            COMMAND ${PWK_XVFB_RUN} -a -s "-screen 0 1280x720x24" bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/four_windows_test.sh
                    $<TARGET_FILE:pellowick-game> ${CMAKE_BINARY_DIR}/artifacts/game-four-windows)
-  set_tests_properties(game.FourWindowsSeeEachOther PROPERTIES LABELS engine_desktop TIMEOUT 600 COST 5
+  set_tests_properties(game.FourWindowsSeeEachOther PROPERTIES LABELS engine_desktop TIMEOUT 600 COST 5 RUN_SERIAL TRUE
     ENVIRONMENT "${pwk_game_environment}")
   # The store at work: a bot guest process joins the window's store over 127.0.0.1, prices and opens a 60 s day;
   # captured once a customer is inside, with products on the shelves and the HUD drawn in baked Chinese glyphs.
