@@ -353,18 +353,14 @@ TEST_F(EngineTest, RealtimeRunnerPacesEachFrameByTheRateReadAfterIt) {
 
 TEST(EngineInstances, AProgramWithNoDisplayUpdatesNoCanvas) {
     for (const bool display : {true, false}) {
-        auto options = Testing::TestOptions();
-        options.HasDisplay = display;
-        EngineInstance engine(std::move(options));
-        engine.Scenes().Register("Bootstrap", [](Scene) {});
-        engine.Start("Bootstrap");
+        auto engine = Testing::StartedEngine(display);
         int updates = 0;
-        auto counted = engine.Ui().WillRenderCanvases().Subscribe([&updates] { ++updates; });
-        engine.Step(0.1);
-        engine.Step(0.1);
-        EXPECT_EQ(engine.HasDisplay(), display);
+        auto counted = engine->Ui().WillRenderCanvases().Subscribe([&updates] { ++updates; });
+        engine->Step(0.1);
+        engine->Step(0.1);
+        EXPECT_EQ(engine->HasDisplay(), display);
         EXPECT_EQ(updates, display ? 2 : 0) << (display ? "with" : "without") << " a display";
-        EXPECT_EQ(engine.Time().FrameCount(), 2);
+        EXPECT_EQ(engine->Time().FrameCount(), 2);
     }
 }
 

@@ -19,4 +19,14 @@ inline EngineOptions TestOptions(std::shared_ptr<CapturingLogSink> sink = std::m
     return options;
 }
 
+// An engine over TestOptions, with or without a display, started on an empty "Main" scene.
+inline std::unique_ptr<EngineInstance> StartedEngine(bool hasDisplay) {
+    auto options = TestOptions();
+    options.HasDisplay = hasDisplay;
+    auto engine = std::make_unique<EngineInstance>(std::move(options));
+    engine->Scenes().Register("Main", [](Scene) {});
+    engine->Start("Main");
+    return engine;
+}
+
 }  // namespace Quorvane::Pellowick::Engine::Testing

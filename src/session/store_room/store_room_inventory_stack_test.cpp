@@ -199,13 +199,9 @@ TEST(StoreRoomCartonDisplayTest, OnlyAProgramWithADisplayPrintsItsCartonsLabels)
     // A headless host prints no label sheet (nor reads the UI font for it): nobody sees its cartons. The carton is
     // the same box otherwise.
     for (const bool display : {true, false}) {
-        auto options = Engine::Testing::TestOptions();
-        options.HasDisplay = display;
-        Engine::EngineInstance engine(std::move(options));
-        engine.Scenes().Register("Main", [](Engine::Scene) {});
-        engine.Start("Main");
+        auto engine = Engine::Testing::StartedEngine(display);
         const auto carton = StoreRoomCartonTemplate(Testing::Packaged().Products, StoreRoomCartonProxyTemplate());
-        auto& root = engine.Instantiate(*carton, engine.Scenes().ActiveScene());
+        auto& root = engine->Instantiate(*carton, engine->Scenes().ActiveScene());
         const auto faces = root.GetComponentsInChildren<Features::Inventory::Client::CartonLabelFaces>(true);
         EXPECT_EQ(faces.size(), display ? 1U : 0U) << "display " << display;
         const auto* box = root.GetComponent<Features::Inventory::Client::ProductBoxEntity>();

@@ -241,15 +241,11 @@ TEST_F(CheckoutWorldPresentationTest, AtMostFourTipsFloatAtOnce) {
 TEST(CheckoutTipDisplayTest, OnlyAProgramWithADisplayFloatsTipsOverTheCounter) {
     // A headless host draws no coin (nor reads the UI font for it): nobody would see its tips.
     for (const bool display : {true, false}) {
-        auto options = Engine::Testing::TestOptions();
-        options.HasDisplay = display;
-        Engine::EngineInstance engine(std::move(options));
-        engine.Scenes().Register("Main", [](Engine::Scene) {});
-        engine.Start("Main");
-        auto& station = engine.Instantiate(*CheckoutStationTemplate::Create(), engine.Scenes().ActiveScene());
+        auto engine = Engine::Testing::StartedEngine(display);
+        auto& station = engine->Instantiate(*CheckoutStationTemplate::Create(), engine->Scenes().ActiveScene());
         auto* presentation = station.GetComponent<CheckoutWorldPresentation>();
         ASSERT_NE(presentation, nullptr);
-        presentation->ShowTip(100, &engine.CreateObject("Camera").GetTransform());
+        presentation->ShowTip(100, &engine->CreateObject("Camera").GetTransform());
         EXPECT_EQ(presentation->TipCount(), display ? 1u : 0u) << "display " << display;
     }
 }
