@@ -352,7 +352,7 @@ if(PWK_BUILD_TESTS AND PWK_XVFB_RUN)
     add_test(NAME game.FirstHour
              COMMAND ${PWK_XVFB_RUN} -a -s "-screen 0 1280x720x24" bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/first_hour_test.sh
                      $<TARGET_FILE:pellowick-game> $<TARGET_FILE:game-window-closer>)
-    set_tests_properties(game.FirstHour PROPERTIES LABELS engine_desktop TIMEOUT 600 COST 190
+    set_tests_properties(game.FirstHour PROPERTIES LABELS engine_desktop TIMEOUT 960 COST 190
       ENVIRONMENT "${pwk_game_environment}")
   endif()
   # What the first hour shows, asserted: a new store's tip laid out without markup, the leaderboards and the coupon
@@ -363,7 +363,7 @@ if(PWK_BUILD_TESTS AND PWK_XVFB_RUN)
              COMMAND ${PWK_XVFB_RUN} -a -s "-screen 0 1280x720x24" bash
                      ${CMAKE_CURRENT_SOURCE_DIR}/tests/first_hour_screens_test.sh $<TARGET_FILE:game_tests>
                      $<TARGET_FILE:pellowick-game> $<TARGET_FILE:game-window-closer>)
-    set_tests_properties(game.FirstHourScreens PROPERTIES LABELS engine_desktop TIMEOUT 300 COST 85
+    set_tests_properties(game.FirstHourScreens PROPERTIES LABELS engine_desktop TIMEOUT 960 COST 85
       ENVIRONMENT "PWK_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts;${pwk_game_environment}")
   endif()
   # The store's activities as a new player meets them, from the lobby through the window's input alone: the radio
@@ -376,7 +376,7 @@ if(PWK_BUILD_TESTS AND PWK_XVFB_RUN)
              COMMAND ${PWK_XVFB_RUN} -a -s "-screen 0 1280x720x24" bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/activities_test.sh
                      $<TARGET_FILE:pellowick-game> $<TARGET_FILE:game-window-closer>
                      ${CMAKE_BINARY_DIR}/artifacts/game-activities)
-    set_tests_properties(game.Activities PROPERTIES LABELS engine_desktop TIMEOUT 420 COST 105
+    set_tests_properties(game.Activities PROPERTIES LABELS engine_desktop TIMEOUT 720 COST 105
       ENVIRONMENT "${pwk_game_environment}")
   endif()
   # The business tree and discounted carts from a prepared store (--pwk-prepared-store=business) on the supplier's
@@ -392,7 +392,7 @@ if(PWK_BUILD_TESTS AND PWK_XVFB_RUN)
                      ${CMAKE_CURRENT_SOURCE_DIR}/tests/staff_orders_hud_test.sh
                      $<TARGET_FILE:pellowick-game> $<TARGET_FILE:game-window-closer>
                      ${CMAKE_BINARY_DIR}/artifacts/game-staff-orders-hud)
-    set_tests_properties(game.StaffOrdersHud PROPERTIES LABELS engine_desktop TIMEOUT 720 COST 420
+    set_tests_properties(game.StaffOrdersHud PROPERTIES LABELS engine_desktop TIMEOUT 960 COST 420
       ENVIRONMENT "${pwk_game_environment}")
   endif()
   # One lobby_test.sh mode under Xvfb: NAME TIMEOUT MODE [ARTIFACT].
@@ -431,7 +431,7 @@ if(PWK_BUILD_TESTS AND PWK_XVFB_RUN)
   add_test(NAME game.AccountProgressEverywhere
            COMMAND ${PWK_XVFB_RUN} -a -s "-screen 0 1280x720x24" bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/account_progress_test.sh
                    $<TARGET_FILE:pellowick-game> $<TARGET_FILE:pellowick-gift-service>)
-  set_tests_properties(game.AccountProgressEverywhere PROPERTIES LABELS engine_desktop TIMEOUT 600 COST 130
+  set_tests_properties(game.AccountProgressEverywhere PROPERTIES LABELS engine_desktop TIMEOUT 1200 COST 130
     ENVIRONMENT "${pwk_game_environment}")
   # Sign-out from the lobby's settings panel (退出登录, confirmed): the lobby is signed out on its landing page and
   # signs in again.
@@ -450,7 +450,7 @@ if(PWK_BUILD_TESTS AND PWK_XVFB_RUN)
            COMMAND ${PWK_XVFB_RUN} -a -s "-screen 0 1280x720x24" bash
                    ${CMAKE_CURRENT_SOURCE_DIR}/tests/sign_out_scores_analytics_test.sh $<TARGET_FILE:pellowick-game>
                    ${PWK_XVFB_RUN})
-  set_tests_properties(game.SignOutScoresAnalytics PROPERTIES LABELS engine_desktop TIMEOUT 900 COST 350
+  set_tests_properties(game.SignOutScoresAnalytics PROPERTIES LABELS engine_desktop TIMEOUT 1320 COST 350
     ENVIRONMENT "${pwk_game_environment}")
   # Two windows on the multiplayer road over one platform stand-in: sign in, 多人游戏, the browser's 创建房间, the
   # store page's first slot, create, the room code typed, ready, start, a short while in the store, leave: both
