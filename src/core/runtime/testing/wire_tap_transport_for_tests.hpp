@@ -20,7 +20,6 @@
 namespace Quorvane::Pellowick::Runtime::Testing {
 
 class WireTapTransport final : public Networking::Transport::IWireTransport,
-                               public Networking::Transport::IWireTransportReceiverBudget,
                                public Foundation::Lifecycle::IRuntimeModule {
 public:
     struct Sent {
@@ -36,8 +35,6 @@ public:
         : _inner(std::move(inner)) {}
 
     const std::shared_ptr<Networking::Transport::QueuedWireTransportBase>& Inner() const noexcept { return _inner; }
-    // As the wrapped transport paces.
-    bool SendsSnapshotsOnReceiverBudget() const noexcept override { return _inner->SendsSnapshotsOnReceiverBudget(); }
     // Every sent packet that decodes as an envelope.
     const std::vector<Sent>& SentEnvelopes() const {
         for (; _decoded < _wire.size(); ++_decoded) {

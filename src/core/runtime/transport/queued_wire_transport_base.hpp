@@ -19,7 +19,6 @@
 #include "core/runtime/transport/bounded_mpsc_queue.hpp"
 #include "core/runtime/transport/token_bucket.hpp"
 #include "core/runtime/transport/wire_transport.hpp"
-#include "core/runtime/transport/wire_transport_receiver_budget.hpp"
 
 #include <array>
 #include <atomic>
@@ -36,8 +35,7 @@ namespace Quorvane::Pellowick::Networking::Transport {
 
 class QueuedWireTransportBase : public Foundation::Lifecycle::RuntimeModuleBase,
                                 public IWireTransport,
-                                public IWireTransportDiagnostics,
-                                public IWireTransportReceiverBudget {
+                                public IWireTransportDiagnostics {
 public:
     // Critical, Critical, Critical, Reliable, Reliable, Snapshot, Ephemeral.
     static constexpr std::array<TransportPriority, 7> WeightedSchedule = {
@@ -53,8 +51,6 @@ public:
     bool TryDequeue(InboundWirePacket& packet) override;
     bool TryDequeueEvent(WireTransportEvent& transportEvent) override;
     WireTransportSnapshot CaptureDiagnostics() const override;
-    // Always: a single-receiver Snapshot packet may leave on its receiver's own bucket (above).
-    bool SendsSnapshotsOnReceiverBudget() const noexcept override { return true; }
 
     // The module life-cycle state (State() is the transport's).
     Foundation::Lifecycle::RuntimeModuleState ModuleState() const noexcept { return RuntimeModuleBase::State(); }

@@ -486,7 +486,7 @@ void MultiplayerSessionRouter::QueueGameplayStartToPeer(const std::string& playe
     auto state = std::make_shared<GameplayStartSendState>(GameplayStartSendState{playerId});
     _gameplayStartDeliveries[playerId] = state;
     const bool queued = QueueReliableServer(
-        playerId, Outgoing(WireMessageKind::GameplayStart, *_authorityGameplayStart), JoinPriority(playerId),
+        playerId, Outgoing(WireMessageKind::GameplayStart, *_authorityGameplayStart), TransportPriority::Critical,
         state.get(), [this, state](ReliableDeliveryResult result) { CompleteGameplayStart(state, result); });
     if (!queued) {
         _gameplayStartDeliveries.erase(playerId);

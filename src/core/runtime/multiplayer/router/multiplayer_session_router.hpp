@@ -93,8 +93,6 @@ public:
     static constexpr std::uint16_t MessageSchemaVersion = 1;
     static constexpr double CommandRetrySeconds = 1.0;
     static constexpr std::int32_t CommandMaxSendAttempts = 5;
-    // Room kept in the client's outbox for its control messages (see HasRoomForClientCommand).
-    static constexpr std::int32_t ClientControlReserve = 8;
     static constexpr std::int32_t MaxReliableAdmissionsPerPhase = 64;
     static constexpr std::int32_t MaxSnapshotChunksInFlight = 8;
     static constexpr double MinimumSnapshotRestartSeconds = 2.0;
@@ -409,14 +407,6 @@ private:
                              Transport::TransportPriority priority, const void* tag, Completion completion,
                              RouterRecords::LocalCommitEcho* sent = nullptr);
     void QueueClientControl(const OutgoingMessage& message);
-    // The priority of a join's control messages between the host and a room player (the host's Welcome,
-    // SnapshotBegin, authority Ready and GameplayStart; a guest's SnapshotAck and Ready): Snapshot, beside the
-    // snapshot's chunks, when the room transport sends such packets on the player's own budget past its share of
-    // the room's send rate (IWireTransportReceiverBudget), so a busy room's commits and poses do not hold each
-    // step of a join back a token or two. Each step waits for the one before it, so a join has at most one of them
-    // on its way at a time. Critical on a transport without that budget and for the host's own client over the
-    // loopback. `playerId` is the other end: the receiver of the host's message, the authority of a client's.
-    Transport::TransportPriority JoinPriority(std::string_view playerId) const;
     void DrainIngress();
     void RouteToClient(const Transport::InboundWirePacket& packet);
     void RouteToServer(const Transport::InboundWirePacket& packet, bool fromLoopback);
@@ -424,11 +414,6 @@ private:
                         bool clientSide);
     void RouteClientCommand(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope);
     void FlushClientOutbox();
-    // Whether the client's deliveries to the authority leave room for one more command beside
-    // ClientControlReserve control messages. A client may hold as many commands as the outbox holds deliveries
-    // for one player; past this room its commands wait in the client's queue, so that a player who commands as
-    // fast as the game lets it never has its SnapshotAck, Ready or Resync refused (which would end its session).
-    bool HasRoomForClientCommand() const;
     void QueueHello();
     void SendClientCommand(const Protocol::CommandMessage& command);
     void ClearCommandDeliveries();
@@ -508,10 +493,6 @@ private:
     bool QueueCommitForPeer(const std::string& target, const Protocol::CommitMessage& commit, Completion completion);
     void PumpCommitTransfers();
     void PumpSmallCommitBatches();
-    // One batch: `catchUp`, of a catching-up player's commits alone (one per such player in flight); otherwise the
-    // room's one batch, shared by the Ready peers waiting for the same run.
-    void PumpSmallCommitBatch(bool catchUp);
-    bool IsCatchingUp(const std::string& playerId) const;
     // Fills `run` (cleared first) with the peer's next batch, sized from the commits' cached encoded sizes and,
     // past the plain bound, the last batch's compression ratio.
     void SelectSmallCommitRun(const std::string& playerId, double now, std::vector<CommitStatePointer>& run);
@@ -766,12 +747,6 @@ private:
     OutgoingMessage _localCommitMessage;
     PlayerMap<std::int64_t> _highestCommitOffered;
     std::shared_ptr<RouterRecords::SmallCommitBatchSend> _smallCommitBatch;
-    // The batch in flight of each catching-up player's catch-up, beside the room's one.
-    using CatchUpCommitBatches =
-        std::map<std::string, std::shared_ptr<RouterRecords::SmallCommitBatchSend>, std::less<>>;
-    CatchUpCommitBatches _catchUpCommitBatches;
-    CatchUpCommitBatches::iterator FindCatchUpCommitBatch(
-        const std::shared_ptr<RouterRecords::SmallCommitBatchSend>& batch);
     double _nextCommitBatchAt = 0.0;
     std::size_t _commitBatchCursor = 0;
     // One member list per shared part in flight; each list is the tag of its delivery.

@@ -2,8 +2,7 @@
 // the host's own client gets its small commits over the loopback, up to a
 // bounded number on their way at once (a tick's burst arrives in the next
 // frame), remote peers get runs of small commits in one shared batch packet
-// confirmed by their progress reports (a catching-up player's run goes alone,
-// beside the room's batch in flight). A peer that cannot keep up is
+// confirmed by their progress reports. A peer that cannot keep up is
 // recovered with a fresh snapshot, the host's own client with a local
 // re-handshake.
 //
@@ -321,20 +320,8 @@ bool MultiplayerSessionRouter::ShouldRunWait(const CommitStatePointer& first, do
 
 void MultiplayerSessionRouter::PumpSmallCommitBatches() {
     ReleaseInactiveCommitBatch();
-    // A joining player's catch-up first: it is known whole and travels alone beside the room's batch in flight, on
-    // that player's own budget, so neither the room's batch nor the room's shared send rate holds its Ready back.
-    PumpSmallCommitBatch(true);
-    PumpSmallCommitBatch(false);
-}
-
-bool MultiplayerSessionRouter::IsCatchingUp(const std::string& playerId) const {
-    const auto* peer = FindPeer(playerId);
-    return peer != nullptr && peer->State == AuthorityPeerSyncState::CatchingUp;
-}
-
-void MultiplayerSessionRouter::PumpSmallCommitBatch(bool catchUp) {
-    if (!_externalTransport || (!catchUp && _smallCommitBatch) || _commitTransfers.empty()) {
-        return;  // one small batch of the room in flight at a time
+    if (!_externalTransport || _smallCommitBatch || _commitTransfers.empty()) {
+        return;  // one small batch in flight at a time
     }
     const double now = Now();
     const std::size_t peerCount = _commitTransfers.size();
@@ -345,8 +332,7 @@ void MultiplayerSessionRouter::PumpSmallCommitBatch(bool catchUp) {
     for (std::size_t offset = 0; offset < peerCount && chosen == nullptr; ++offset) {
         const std::size_t position = (_commitBatchCursor + offset) % peerCount;
         const auto& peer = std::next(_commitTransfers.begin(), static_cast<std::ptrdiff_t>(position))->first;
-        if (IsLocalPlayer(peer) || IsCatchingUp(peer) != catchUp ||
-            (catchUp && _catchUpCommitBatches.contains(peer))) {
+        if (IsLocalPlayer(peer)) {
             continue;
         }
         SelectSmallCommitRun(peer, now, candidate);
@@ -355,9 +341,7 @@ void MultiplayerSessionRouter::PumpSmallCommitBatch(bool catchUp) {
         }
         chosen = &peer;
         run.swap(candidate);
-        if (!catchUp) {
-            _commitBatchCursor = position + 1;
-        }
+        _commitBatchCursor = position + 1;
     }
     if (run.empty()) {
         return;
@@ -377,7 +361,7 @@ void MultiplayerSessionRouter::PumpSmallCommitBatch(bool catchUp) {
         receivers.reserve(queues);
         receivers.push_back(*chosen);
         for (const auto& [other, queue] : _commitTransfers) {
-            if (catchUp || &other == chosen || IsLocalPlayer(other) || IsCatchingUp(other)) {
+            if (&other == chosen || IsLocalPlayer(other)) {
                 continue;
             }
             auto& collected = _commitRunCandidate;
@@ -453,12 +437,8 @@ void MultiplayerSessionRouter::PumpSmallCommitBatch(bool catchUp) {
             [this, batch](ReliableDeliveryResult result) { CompleteSmallCommitBatch(batch, result); }, now)) {
         return;  // tried again at the next pump
     }
-    if (catchUp) {
-        _catchUpCommitBatches[*chosen] = batch;
-    } else {
-        _smallCommitBatch = batch;
-        _nextCommitBatchAt = now + _options->CommitBatchIntervalSeconds;
-    }
+    _smallCommitBatch = batch;
+    _nextCommitBatchAt = now + _options->CommitBatchIntervalSeconds;
     for (const auto& member : batch->Members) {
         member->SingleScheduled = true;
         member->LastSentAt = now;
@@ -469,13 +449,10 @@ void MultiplayerSessionRouter::PumpSmallCommitBatch(bool catchUp) {
 
 void MultiplayerSessionRouter::CompleteSmallCommitBatch(const std::shared_ptr<SmallCommitBatchSend>& batch,
                                                         ReliableDeliveryResult result) {
-    if (batch == _smallCommitBatch) {
-        _smallCommitBatch.reset();
-    } else if (const auto found = FindCatchUpCommitBatch(batch); found != _catchUpCommitBatches.end()) {
-        _catchUpCommitBatches.erase(found);
-    } else {
+    if (batch != _smallCommitBatch) {
         return;
     }
+    _smallCommitBatch.reset();
     if (result == ReliableDeliveryResult::Succeeded) {
         return;  // members stay queued until the peers' progress confirms them
     }
@@ -579,21 +556,7 @@ bool MultiplayerSessionRouter::IsQueued(const CommitStatePointer& state) const {
     return state->Queued && _commitTransfers.contains(state->Target);
 }
 
-MultiplayerSessionRouter::CatchUpCommitBatches::iterator MultiplayerSessionRouter::FindCatchUpCommitBatch(
-    const std::shared_ptr<SmallCommitBatchSend>& batch) {
-    return std::find_if(_catchUpCommitBatches.begin(), _catchUpCommitBatches.end(),
-                        [&](const auto& entry) { return entry.second == batch; });
-}
-
 void MultiplayerSessionRouter::ReleaseInactiveCommitBatch() {
-    std::erase_if(_catchUpCommitBatches, [this](const auto& entry) {
-        const auto& members = entry.second->Members;
-        if (std::any_of(members.begin(), members.end(), [](const auto& member) { return member->Queued; })) {
-            return false;
-        }
-        _outbox.CancelTag(entry.second.get());
-        return true;
-    });
     if (!_smallCommitBatch) {
         return;
     }
@@ -634,10 +597,6 @@ void MultiplayerSessionRouter::ClearCommitTransfers() {
         _outbox.CancelTag(_smallCommitBatch.get());
         _smallCommitBatch.reset();
     }
-    for (const auto& [target, batch] : _catchUpCommitBatches) {
-        _outbox.CancelTag(batch.get());
-    }
-    _catchUpCommitBatches.clear();
     for (const auto& members : _sharedCommitParts) {
         _outbox.CancelTag(members.get());
     }

@@ -173,7 +173,7 @@ void MultiplayerSessionRouter::SendWelcome(const std::string& targetPlayerId) {
     welcome.AssetCatalogVersion = _options->AssetCatalogVersion;
     welcome.AssetCatalogHash = _options->AssetCatalogHash;
     const bool queued =
-        QueueReliableServer(targetPlayerId, Outgoing(WireMessageKind::Welcome, welcome), JoinPriority(targetPlayerId),
+        QueueReliableServer(targetPlayerId, Outgoing(WireMessageKind::Welcome, welcome), TransportPriority::Critical,
                             nullptr, [this, targetPlayerId](ReliableDeliveryResult result) {
                                 if (result == ReliableDeliveryResult::Succeeded) {
                                     StartSnapshot(targetPlayerId);

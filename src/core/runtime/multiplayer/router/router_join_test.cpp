@@ -215,9 +215,8 @@ TEST(RoomJoinBesideTraffic, AJoiningGuestsChunksAndCatchUpAreNotHeldBehindTheRoo
 }
 
 // The guest's receipts for a window of chunks leave together, past its own 30 sends a second, so the host's End
-// follows the chunks within a round trip instead of waiting a send token per receipt; beside them only the join's
-// own answers (its SnapshotAck and Ready) take the transfer's priority, and the guest's other messages keep its
-// shared rate.
+// follows the chunks within a round trip instead of waiting a send token per receipt; the guest's other messages
+// keep its shared rate.
 TEST(RoomJoinReceipts, AWindowOfChunkReceiptsLeavesTheGuestAtOnceAndTheEndFollowsTheChunks) {
     RouterRoom room;
     auto& host = room.AddHost(Networking::Loopback::DevelopmentNetworkConditions::Direct(),
@@ -247,7 +246,7 @@ TEST(RoomJoinReceipts, AWindowOfChunkReceiptsLeavesTheGuestAtOnceAndTheEndFollow
     ASSERT_LE(chunks, static_cast<std::size_t>(MultiplayerSessionRouter::MaxSnapshotChunksInFlight));
     ASSERT_TRUE(firstChunkFrame && endFrame);
     EXPECT_LE(*endFrame - *firstChunkFrame, 3) << chunks << " chunks";
-    // Only the snapshot's receipts and the join's answers took the transfer's priority.
+    // Only the snapshot's receipts took the transfer's priority.
     const auto diagnostics = guest.Endpoint->CaptureDiagnostics();
     const auto snapshotSends =
         diagnostics.AttemptsByPriority[static_cast<std::size_t>(Networking::Transport::TransportPriority::Snapshot)];
@@ -258,12 +257,7 @@ TEST(RoomJoinReceipts, AWindowOfChunkReceiptsLeavesTheGuestAtOnceAndTheEndFollow
         snapshotReceipts += kind == WireMessageKind::SnapshotBegin || kind == WireMessageKind::SnapshotChunk ||
                             kind == WireMessageKind::SnapshotEnd;
     }
-    const auto acknowledgements =
-        guest.Tap->SentPayloads<Networking::Protocol::SnapshotAckMessage>(WireMessageKind::SnapshotAck).size();
-    const auto readies = guest.Tap->SentPayloads<Networking::Protocol::ReadyMessage>(WireMessageKind::Ready).size();
-    EXPECT_GE(acknowledgements, 1u);
-    EXPECT_GE(readies, 1u);
-    EXPECT_EQ(snapshotSends, snapshotReceipts + static_cast<std::int64_t>(acknowledgements + readies));
+    EXPECT_EQ(snapshotSends, snapshotReceipts);
     EXPECT_GE(snapshotReceipts, static_cast<std::int64_t>(chunks) + 2);
     ExpectReplicaOfHost(room, "guest1");
 }

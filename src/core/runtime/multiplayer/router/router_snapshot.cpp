@@ -141,7 +141,7 @@ void MultiplayerSessionRouter::PumpSnapshotTransfers() {
         const auto& transfer = *state->Transfer;
         if (!state->BeginScheduled) {
             const bool queued = QueueReliableServer(
-                target, Outgoing(WireMessageKind::SnapshotBegin, transfer.Begin()), JoinPriority(target),
+                target, Outgoing(WireMessageKind::SnapshotBegin, transfer.Begin()), TransportPriority::Critical,
                 state.get(), [this, state](ReliableDeliveryResult result) { CompleteSnapshotBegin(state, result); });
             if (queued) {
                 state->BeginScheduled = true;
@@ -293,7 +293,7 @@ void MultiplayerSessionRouter::PumpCatchUpTransfers() {
         const Protocol::ReadyMessage ready{peer != nullptr ? peer->SyncGeneration : 0,
                                            Protocol::ReadyStage::AuthorityAcknowledged, state->TargetRevision};
         const bool queued = QueueReliableServer(
-            target, Outgoing(WireMessageKind::Ready, ready), JoinPriority(target), state.get(),
+            target, Outgoing(WireMessageKind::Ready, ready), TransportPriority::Critical, state.get(),
             [this, state](ReliableDeliveryResult result) { CompleteAuthorityReady(state, result); });
         if (queued) {
             state->ReadyScheduled = true;

@@ -9,7 +9,6 @@
 #include "core/foundation/errors.hpp"
 #include "core/foundation/text.hpp"
 #include "core/runtime/multiplayer/router/multiplayer_session_router.hpp"
-#include "core/runtime/transport/wire_transport_receiver_budget.hpp"
 
 namespace Quorvane::Pellowick::Networking::Multiplayer {
 
@@ -287,23 +286,10 @@ bool MultiplayerSessionRouter::QueueReliableServer(const std::string& targetPlay
                           peer ? peer->HandshakeId : std::string(), message.ControlGeneration);
 }
 
-TransportPriority MultiplayerSessionRouter::JoinPriority(std::string_view playerId) const {
-    if (IsLocalPlayer(playerId)) {
-        return TransportPriority::Critical;
-    }
-    const auto transport = IsHost() ? ResolveServerTransport(playerId) : _clientTransport;
-    const auto* budget = dynamic_cast<const Transport::IWireTransportReceiverBudget*>(transport.get());
-    return budget != nullptr && budget->SendsSnapshotsOnReceiverBudget() ? TransportPriority::Snapshot
-                                                                         : TransportPriority::Critical;
-}
-
 void MultiplayerSessionRouter::QueueClientControl(const OutgoingMessage& message) {
     const auto kind = message.Kind;
-    // A Resync asks for a new snapshot and goes first; the acknowledgement and the Ready are steps of a join.
-    const auto priority =
-        kind == WireMessageKind::Resync ? TransportPriority::Critical : JoinPriority(_pinnedAuthorityPlayerId);
     const bool queued =
-        QueueReliableClient(message, priority, nullptr, [this, kind](ReliableDeliveryResult result) {
+        QueueReliableClient(message, TransportPriority::Critical, nullptr, [this, kind](ReliableDeliveryResult result) {
             if (result != ReliableDeliveryResult::Succeeded) {
                 FailClientSession(Protocol::ToString(kind) + " delivery failed: " + ToString(result) + ".");
             }
@@ -637,9 +623,6 @@ void MultiplayerSessionRouter::FlushClientOutbox() {
         _nextCommandRetryScanAtSeconds = now + CommandRetrySeconds;
         auto& gateway = _client->Commands();
         for (const auto& pending : gateway.GetDueRetries(now, CommandRetrySeconds, CommandMaxSendAttempts, 16)) {
-            if (!HasRoomForClientCommand()) {
-                break;  // due again at the next scan
-            }
             SendClientCommand(pending.Command);
         }
         if (gateway.HasExhaustedCommand(now, CommandRetrySeconds, CommandMaxSendAttempts)) {
@@ -647,7 +630,7 @@ void MultiplayerSessionRouter::FlushClientOutbox() {
         }
     }
     Protocol::CommandMessage command;
-    while (HasRoomForClientCommand() && _client->TryDequeueCommand(command)) {
+    while (_client->TryDequeueCommand(command)) {
         SendClientCommand(command);
     }
     Protocol::SnapshotAckMessage acknowledgement;
@@ -665,11 +648,6 @@ void MultiplayerSessionRouter::FlushClientOutbox() {
         QueueClientControl(Outgoing(WireMessageKind::Resync, resync));
     }
     _outbox.Pump(ReliableDeliveryOwner::Client, Now(), MaxReliableAdmissionsPerPhase);
-}
-
-bool MultiplayerSessionRouter::HasRoomForClientCommand() const {
-    return _outbox.CountFor(ReliableDeliveryOwner::Client, _pinnedAuthorityPlayerId) <
-           ReliableWireOutbox::MaxCountPerTarget - ClientControlReserve;
 }
 
 void MultiplayerSessionRouter::QueueHello() {
@@ -785,9 +763,6 @@ void MultiplayerSessionRouter::FlushServerOutbox() {
             }
         }
     }
-    // A snapshot deferred while the authority held queued system plans starts here, once it has drained them in
-    // its own ServerReplication step, so its Begin leaves this frame instead of the next.
-    PumpDeferredSnapshotRestarts();
     PumpSnapshotTransfers();
     PumpCatchUpTransfers();
     PumpCommitTransfers();
