@@ -4,13 +4,14 @@
 # and see each other: every window's room line names the same four players (the host and three distinct guests,
 # each window's own among them), its scene draws the other three players' figures and no two players stand
 # inside each other (each window on a spawn of its own). After the four played on together for a while, SIGTERM
-# ends every window cleanly, each saying the frames a second of its last frames (their median's): 30 at least.
+# ends every window cleanly, each saying the frames a second of its last frames (their median's).
 # Then the same four meet from the lobby over the machine's platform stand-in: each on a profile of its own signs
 # in, the host creates a room (创建房间) and the three guests type its code and get ready; the host starts once all
 # four are in. Every window knows the other three (their name plates), and every window's frame of its store (kept under
 # ARTIFACTS/NAME with its frame of the room's lobby page) shows the store, not the lobby's room page drawn over it;
-# all four leave for the lobby, which comes back with its backdrop, and end on SIGTERM, saying their frame rate there
-# (30 a second at least too).
+# all four leave for the lobby, which comes back with its backdrop, and end on SIGTERM, saying their frame rate there.
+# The frame rates are logged for reading, not judged: how fast four windows draw is engine_desktop_bench's
+# FourPlayerFrame, a benchmark, and a test's pass may not hang on the machine's load.
 # Usage: four_windows_test.sh GAME [ARTIFACTS]
 set -uo pipefail
 game="$1"
@@ -47,14 +48,12 @@ sees_all() {
   expected="$(tr ',' '\n' <<< "$players" | grep -vx -- "$self" | paste -sd,)"
   [ "$drawn" = "$expected" ]
 }
-# The window's frames a second when it was asked to stop (its last frames' median), as it said it: at least the
-# 30 a second the frame-rate setting starts at.
+# The window's frames a second when it was asked to stop (its last frames' median), as it said it.
 frame_rate() {
   local rate
   rate="$(sed -n 's/^pellowick-game: \([0-9.]*\) frames a second (the median frame) over .*/\1/p' "$work/$1.out" | tail -n 1)"
   [ -n "$rate" ] || fail "$1 said no frame rate when asked to stop"
   echo "$1: $rate frames a second"
-  awk -v rate="$rate" 'BEGIN { exit !(rate >= 30) }' || fail "$1 drew $rate frames a second, fewer than 30"
 }
 # A lobby window's players by their account ids: the other players whose name plates its store keeps (its last
 # "sees plates" line), sorted, one a line.

@@ -109,8 +109,8 @@ if(PWK_BUILD_TESTS AND PWK_XVFB_RUN)
   # A host window and three joining windows with ids of their own: each names the four players and draws the
   # other three figures, no two standing inside each other; SIGTERM ends each cleanly. Then four profiles meet in
   # one room from the lobby: the same sight in every window, and every window's frame shows its store, not the
-  # lobby's room page over it. Every window draws 30 frames a second at least: four software-rendered windows
-  # need most of the machine for that, so the test runs alone.
+  # lobby's room page over it. It runs alone, so the frame rates its windows log are worth reading: four
+  # software-rendered windows need most of the machine.
   add_test(NAME game.FourWindowsSeeEachOther
            COMMAND ${PWK_XVFB_RUN} -a -s "-screen 0 1280x720x24" bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/four_windows_test.sh
                    $<TARGET_FILE:pellowick-game> ${CMAKE_BINARY_DIR}/artifacts/game-four-windows)
