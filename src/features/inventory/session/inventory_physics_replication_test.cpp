@@ -340,14 +340,15 @@ TEST_F(InventoryPhysicsReplicationTest, AHostKeptBoxAtRestIsSentOncePerRefresh) 
     auto moving = world.Boxes.front();
     moving.BoxEntityId = "box.moving";
     moving.Physics->EntityId = moving.BoxEntityId;
-    world.Boxes.push_back(moving);
+    const auto rest = *physics.Position;
+    world.Boxes.push_back(moving);  // `physics` is gone with the list's old storage
     StartRoom(world);
     const std::string box = world.Boxes.front().BoxEntityId;
     FakePhysicsBodies bodies;
     auto& body = bodies.Bodies[box];
-    body.Position = *physics.Position;
+    body.Position = rest;
     body.Sleeping = true;
-    bodies.Bodies[moving.BoxEntityId].Position = *physics.Position;
+    bodies.Bodies[moving.BoxEntityId].Position = rest;
     InventoryPhysicsReplication hostPhysics(host.Composition->Router(), host.Session->Client(), &bodies, sequences);
     std::map<std::string, int> received;  // frames of each box the guest got
     const auto subscription = guest.Router().AuthorityEphemeralReceived().Subscribe([&](const EphemeralMessage& m) {
