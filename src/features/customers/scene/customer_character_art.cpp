@@ -12,6 +12,7 @@
 #include "engine/core/scene_object.hpp"
 #include "features/customers/server/random_event_rules.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/box_parts.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -183,7 +184,7 @@ void BoxPart(Engine::SceneObject& parent, std::string name, Vec3 centre, Vec3 si
     auto& object = parent.CreateChild(std::move(name));
     object.GetTransform().SetLocalPosition(centre);
     auto& renderer = object.AddComponent<Engine::MeshRenderer>();
-    renderer.SetSharedMesh(Engine::Mesh::Box(size));
+    renderer.SetSharedMesh(Engine::SharedBoxMesh(size));
     renderer.SetSharedMaterial(std::move(material));
 }
 
