@@ -52,6 +52,7 @@ const std::vector<StreetCarPose>& StreetTrafficDisplay::Present(const TrafficRep
     const double target = static_cast<double>(clock) + std::min(_clockAge, 2.0) * 1000.0;
     if (!_presenting || target - _displayTime > 1000.0) {
         _displayTime = target;
+        _hasTravel.assign(_cars.size(), false);  // the cars jump with the clock
     } else {
         const double predicted = _displayTime + delta * 1000.0;
         const double limit = 100.0 * delta;

@@ -58,6 +58,17 @@ TEST_F(StreetTrafficDisplayTest, TheDisplayClockRunsOnAtMostTwoSecondsAndCatches
     EXPECT_NEAR(display.DisplayTime(), before + 100.0 + 10.0, 1e-6);
 }
 
+// A jump of the display clock takes the cars with it, also one too small for a car's own jump: they are not left
+// to creep after the clock at a tenth above their speed.
+TEST_F(StreetTrafficDisplayTest, CarsJumpWithTheDisplayClock) {
+    Install(10'000, 1, {cruising});
+    Frames(1);
+    Sample(11'150);  // 1.05 s ahead of the display
+    Frames(1);
+    ASSERT_DOUBLE_EQ(display.DisplayTime(), 11'150.0);
+    EXPECT_NEAR(display.Poses()[0].Position[0], Lane.X(cruising.TravelAt(11'150)), 1e-3F);
+}
+
 TEST_F(StreetTrafficDisplayTest, CarsCreepBackFlyAwayAndHideOnAMismatch) {
     Install(1000, 1, {cruising});
     Frames(1, 0.0);
