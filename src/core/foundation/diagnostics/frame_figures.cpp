@@ -1,6 +1,7 @@
 #include "core/foundation/diagnostics/frame_figures.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -109,6 +110,28 @@ std::string FrameFiguresText(const FrameFigureSummary& summary, double bytesPerG
         line += text;
     }
     return line;
+}
+
+std::map<std::string, double> FrameFiguresFields(std::string_view line) {
+    std::map<std::string, double> fields;
+    constexpr std::string_view Blanks = " \t\r\n";
+    std::size_t at = line.find_first_not_of(Blanks);
+    while (at != std::string_view::npos) {
+        const std::size_t end = std::min(line.find_first_of(Blanks, at), line.size());
+        const std::string_view word = line.substr(at, end - at);
+        at = line.find_first_not_of(Blanks, end);
+        const std::size_t equals = word.find('=');
+        if (equals == 0 || equals == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view value = word.substr(equals + 1);
+        double number = 0.0;
+        const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (error == std::errc{} && stop == value.data() + value.size() && !value.empty()) {
+            fields[std::string(word.substr(0, equals))] = number;
+        }
+    }
+    return fields;
 }
 
 }  // namespace Quorvane::Pellowick::Foundation::Diagnostics

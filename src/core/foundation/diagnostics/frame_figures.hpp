@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Quorvane::Pellowick::Foundation::Diagnostics {
@@ -87,5 +89,10 @@ private:
 // "frames=N cpu_p50_us=P cpu_p99_us=P cpu_max_us=M allocations_per_frame=A|uncounted B_per_guest_s=B" (B omitted
 // when negative: a program without guests).
 std::string FrameFiguresText(const FrameFigureSummary& summary, double bytesPerGuestSecond);
+
+// The numeric fields of a frame line as FrameFiguresText writes them, with what the line adds around them (like
+// "[Session] frame host day 1: frames=3600 ... customers_most=60"): each whitespace-separated "name=value" whose
+// value is a number, by name. Other words, and fields whose value is not a number ("uncounted"), are left out.
+std::map<std::string, double> FrameFiguresFields(std::string_view line);
 
 }  // namespace Quorvane::Pellowick::Foundation::Diagnostics

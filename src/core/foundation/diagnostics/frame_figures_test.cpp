@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,25 @@ TEST(FrameFiguresTest, SummaryAndLineGiveTheFramesCpuAndAllocations) {
     figures.Clear();
     EXPECT_EQ(figures.Summary().Frames, 0);
     EXPECT_EQ(figures.Summary().AllocationsPerFrame, 0.0);
+}
+
+TEST(FrameFiguresTest, FieldsReadBackWhatTheLineSays) {
+    FrameFigures figures;
+    for (int i = 0; i < 10; ++i) {
+        figures.Add(100.0 + i, i % 2 == 0 ? 3 : 4);
+    }
+    const std::string line =
+        "[Session] frame host day 2: " + FrameFiguresText(figures.Summary(), 16521.0) + " customers_most=60\n";
+    const std::map<std::string, double> expected{
+        {"frames", 10.0},        {"cpu_p50_us", 104.0},          {"cpu_p99_us", 108.0},
+        {"cpu_max_us", 109.0},   {"allocations_per_frame", 3.5}, {"B_per_guest_s", 16521.0},
+        {"customers_most", 60.0}};
+    EXPECT_EQ(FrameFiguresFields(line), expected);
+    // Words that are no number, no name or no field at all are left out.
+    const std::map<std::string, double> some{{"frames", 3.0}, {"cpu_p99_us", 12.5}};
+    EXPECT_EQ(FrameFiguresFields("frames=3 allocations_per_frame=uncounted =4 cpu_p50_us= x=1y cpu_p99_us=12.5 day"),
+              some);
+    EXPECT_TRUE(FrameFiguresFields("").empty());
 }
 
 TEST(FrameFiguresTest, MeterAddsEachBegunFrameToItsFiguresOfTheMoment) {
