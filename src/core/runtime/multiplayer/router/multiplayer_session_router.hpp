@@ -93,6 +93,8 @@ public:
     static constexpr std::uint16_t MessageSchemaVersion = 1;
     static constexpr double CommandRetrySeconds = 1.0;
     static constexpr std::int32_t CommandMaxSendAttempts = 5;
+    // Room kept in the client's outbox for its control messages (see HasRoomForClientCommand).
+    static constexpr std::int32_t ClientControlReserve = 8;
     static constexpr std::int32_t MaxReliableAdmissionsPerPhase = 64;
     static constexpr std::int32_t MaxSnapshotChunksInFlight = 8;
     static constexpr double MinimumSnapshotRestartSeconds = 2.0;
@@ -414,6 +416,12 @@ private:
                         bool clientSide);
     void RouteClientCommand(const Transport::InboundWirePacket& packet, const Protocol::WireEnvelope& envelope);
     void FlushClientOutbox();
+    // Whether the client's deliveries to the authority leave room for one more command beside
+    // ClientControlReserve control messages. A client may hold as many commands as the outbox holds deliveries
+    // for one player; past this room its commands wait in the client's queue, so that a player who commands as
+    // fast as the game lets it never has a command refused (which asks for a resynchronisation) nor its
+    // SnapshotAck, Ready or Resync (which would end its session).
+    bool HasRoomForClientCommand() const;
     void QueueHello();
     void SendClientCommand(const Protocol::CommandMessage& command);
     void ClearCommandDeliveries();

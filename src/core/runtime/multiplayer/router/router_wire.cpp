@@ -623,6 +623,9 @@ void MultiplayerSessionRouter::FlushClientOutbox() {
         _nextCommandRetryScanAtSeconds = now + CommandRetrySeconds;
         auto& gateway = _client->Commands();
         for (const auto& pending : gateway.GetDueRetries(now, CommandRetrySeconds, CommandMaxSendAttempts, 16)) {
+            if (!HasRoomForClientCommand()) {
+                break;  // due again at the next scan
+            }
             SendClientCommand(pending.Command);
         }
         if (gateway.HasExhaustedCommand(now, CommandRetrySeconds, CommandMaxSendAttempts)) {
@@ -630,7 +633,7 @@ void MultiplayerSessionRouter::FlushClientOutbox() {
         }
     }
     Protocol::CommandMessage command;
-    while (_client->TryDequeueCommand(command)) {
+    while (HasRoomForClientCommand() && _client->TryDequeueCommand(command)) {
         SendClientCommand(command);
     }
     Protocol::SnapshotAckMessage acknowledgement;
@@ -648,6 +651,11 @@ void MultiplayerSessionRouter::FlushClientOutbox() {
         QueueClientControl(Outgoing(WireMessageKind::Resync, resync));
     }
     _outbox.Pump(ReliableDeliveryOwner::Client, Now(), MaxReliableAdmissionsPerPhase);
+}
+
+bool MultiplayerSessionRouter::HasRoomForClientCommand() const {
+    return _outbox.CountFor(ReliableDeliveryOwner::Client, _pinnedAuthorityPlayerId) <
+           ReliableWireOutbox::MaxCountPerTarget - ClientControlReserve;
 }
 
 void MultiplayerSessionRouter::QueueHello() {
