@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,8 +132,13 @@ TEST_F(StoreRoomSounds, WorldCuesPlayOnEveryDevice) {
     auto& commands = host->Composition()->Server()->Commands();
     const auto request = Networking::Protocol::Mapping::RecordJson::Write(
         Features::Cleaning::Shared::SpawnTestLitterRequest{Crypto::NewRandomHexId128()});
-    commands.EnqueueSystemPlan("test-litter",
-                               cleaning->PlanTest(host->Composition()->Router()->LocalPlayerId(), request));
+    // The litter is placed ahead of the host's player once the host holds that player's pose.
+    std::optional<Pellowick::Server::Commands::AuthorityCommandPlan> litterPlan;
+    ASSERT_TRUE(Until([&] {
+        litterPlan = cleaning->PlanTest(host->Composition()->Router()->LocalPlayerId(), request);
+        return litterPlan->Accepted();
+    })) << "the host places test litter ahead of its player";
+    commands.EnqueueSystemPlan("test-litter", std::move(*litterPlan));
     const auto litterOn = [](StoreRoomDevice& device) {
         return device.Store()->Cleaning().CleaningReplica()->Capture().size();
     };

@@ -263,37 +263,56 @@ void QueuedWireTransportBase::Deliver(const OutboundWirePacket& packet) {
                  packet.MessageId(), 0, std::move(detail));
 }
 
+bool QueuedWireTransportBase::TryTakeCriticalOnReceiverBudget(OutboundWirePacket& packet, double now) {
+    auto& queue = *_outbound[static_cast<std::size_t>(TransportPriority::Critical)];
+    if (!queue.TryPeek(packet) || packet.Target().Mode() != TransportDeliveryMode::Targeted ||
+        packet.Target().ReceiverPlayerIds().size() != 1) {
+        return false;
+    }
+    const auto found = _receiverBudgets.find(packet.Target().ReceiverPlayerIds().front());
+    if (found == _receiverBudgets.end() || now - found->second.LastSnapshotSeconds > ReceiverCriticalHoldSeconds ||
+        !found->second.Bucket.TryConsume(1.0, now)) {
+        return false;
+    }
+    found->second.LastUsedSeconds = now;
+    return queue.TryDequeue(packet);
+}
+
 bool QueuedWireTransportBase::TryTakeOnReceiverBudget(OutboundWirePacket& packet) {
+    const double now = CurrentSeconds();
+    if (TryTakeCriticalOnReceiverBudget(packet, now)) {
+        return true;
+    }
     auto& queue = *_outbound[static_cast<std::size_t>(TransportPriority::Snapshot)];
     if (!queue.TryPeek(packet) || packet.Target().Mode() != TransportDeliveryMode::Targeted ||
         packet.Target().ReceiverPlayerIds().size() != 1) {
         return false;
     }
-    const double now = CurrentSeconds();
     const std::string& receiver = packet.Target().ReceiverPlayerIds().front();
     auto found = _receiverBudgets.find(receiver);
     if (found == _receiverBudgets.end()) {
         if (_receiverBudgets.size() >= MaxReceiverBuckets) {
             // A bucket idle long enough to have refilled is the same as a new one.
-            const double refill =
-                std::max(_limits.SendBurstCapacity(), static_cast<double>(_limits.MaxSendsPerTick())) /
-                _limits.SendsPerSecond();
+            const double refill = ReceiverBurst() / _limits.SendsPerSecond();
             std::erase_if(_receiverBudgets,
                           [&](const auto& entry) { return now - entry.second.LastUsedSeconds >= refill; });
             if (_receiverBudgets.size() >= MaxReceiverBuckets) {
                 return false;  // the shared bucket alone paces them until one refills
             }
         }
-        // The room's rate, and a burst of one tick's sends: a transfer's window leaves together.
-        const double burst = std::max(_limits.SendBurstCapacity(), static_cast<double>(_limits.MaxSendsPerTick()));
+        // The room's rate, and a burst of two ticks' sends: a transfer's first two windows leave as their receipts
+        // come, and a small snapshot's End and its join's last steps after them.
+        const double burst = ReceiverBurst();
         found = _receiverBudgets
-                    .emplace(receiver, ReceiverBudget{TokenBucket(_limits.SendsPerSecond(), burst, now, true), now})
+                    .emplace(receiver,
+                             ReceiverBudget{TokenBucket(_limits.SendsPerSecond(), burst, now, true), now, now})
                     .first;
     }
     if (!found->second.Bucket.TryConsume(1.0, now)) {
         return false;
     }
     found->second.LastUsedSeconds = now;
+    found->second.LastSnapshotSeconds = now;
     return queue.TryDequeue(packet);
 }
 

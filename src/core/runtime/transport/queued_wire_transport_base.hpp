@@ -5,9 +5,13 @@
 // queues and hands them to the concrete transport's TryDeliver under a token
 // bucket, a per-tick cap and a weighted order of priorities. Once the shared
 // bucket is spent in a tick, a Snapshot packet for exactly one receiver may
-// still leave on that receiver's own bucket (the same rate, a burst of one
-// tick's sends), so a joining player's transfer is paced by its own receipts
-// and link, not by the room's steady traffic.
+// still leave on that receiver's own bucket (the same rate, a burst of two
+// ticks' sends), so a joining player's transfer is paced by its own receipts
+// and link, not by the room's steady traffic. For a second after its last
+// Snapshot packet a receiver's bucket also serves the head of the Critical
+// queue when that packet is for it alone: a join's last steps (its catch-up's
+// Ready, its gameplay start) follow its snapshot without waiting a shared
+// token each. Only queue heads leave so: every priority keeps its order.
 //
 // Threads: the life cycle, TryEnqueue, the dequeues, the egress pump and the
 // diagnostics run on the runtime thread. TryAcceptInbound may be called from any
@@ -20,6 +24,7 @@
 #include "core/runtime/transport/token_bucket.hpp"
 #include "core/runtime/transport/wire_transport.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <map>
@@ -102,8 +107,15 @@ private:
 
     void PumpEgress();
     bool TryTakeScheduled(OutboundWirePacket& packet);
-    // The head of the Snapshot queue when it has exactly one receiver and that receiver's own bucket gives a token.
+    // The head of the Critical queue when it has exactly one receiver whose own bucket took a Snapshot packet
+    // within ReceiverCriticalHoldSeconds and gives a token; else the head of the Snapshot queue when it has exactly
+    // one receiver and that receiver's own bucket gives a token.
     bool TryTakeOnReceiverBudget(OutboundWirePacket& packet);
+    bool TryTakeCriticalOnReceiverBudget(OutboundWirePacket& packet, double now);
+    // A receiver's own burst: two ticks' sends (at least two of the shared bucket's bursts).
+    double ReceiverBurst() const {
+        return 2.0 * std::max(_limits.SendBurstCapacity(), static_cast<double>(_limits.MaxSendsPerTick()));
+    }
     void Deliver(const OutboundWirePacket& packet);
     bool AllOutboundEmpty() const;
     void ClearWireQueues();
@@ -121,13 +133,16 @@ private:
     std::vector<std::unordered_map<std::uint64_t, OutboundWirePacket>::node_type> _spareAcceptedNodes;
     mutable std::mutex _admissionGate;
     std::optional<TokenBucket> _sendBucket;
-    // Receivers' own buckets for single-receiver Snapshot packets, with the time each was last used; at most
-    // MaxReceiverBuckets, idle full ones are forgotten first.
+    // Receivers' own buckets for single-receiver Snapshot packets, with the time each was last used and the time
+    // it last sent a Snapshot packet; at most MaxReceiverBuckets, idle full ones are forgotten first.
     struct ReceiverBudget {
         TokenBucket Bucket;
         double LastUsedSeconds = 0.0;
+        double LastSnapshotSeconds = 0.0;
     };
     static constexpr std::size_t MaxReceiverBuckets = 64;
+    // How long after its last Snapshot packet a receiver's bucket also serves its Critical packets.
+    static constexpr double ReceiverCriticalHoldSeconds = 1.0;
     std::map<std::string, ReceiverBudget, std::less<>> _receiverBudgets;
     std::atomic<std::int64_t> _receiveOrder{0};
     std::size_t _weightedScheduleIndex = 0;

@@ -273,6 +273,44 @@ TEST_F(QueuedWireTransportTest, OnceTheSharedBucketIsSpentASingleReceiversSnapsh
     EXPECT_EQ(sentTo("other"), 1u);
 }
 
+// A joining player's last steps are Critical: for a second after its snapshot packets left on its own budget, the
+// head of the Critical queue for it alone leaves on that budget too, never ahead of an earlier Critical packet.
+TEST_F(QueuedWireTransportTest, AReceiversOwnBudgetSendsItsCriticalHeadForASecondAfterItsSnapshotPackets) {
+    auto transport = Running();  // defaults: 30 per second, burst 3, 8 per tick
+    std::uint64_t id = 1;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(Enqueue(*transport, Packet(id++, "{}", TransportPriority::Reliable)), TransportEnqueueError::None);
+    }
+    const auto to = [](const char* receiver) { return TransportTarget::Targeted({receiver}); };
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(Enqueue(*transport, Packet(id++, "{}", TransportPriority::Snapshot, to("late"))),
+                  TransportEnqueueError::None);
+    }
+    Egress(*transport);  // the shared burst, then the rest of "late" on its own budget
+    ASSERT_EQ(transport->Delivered.size(), 6u);
+
+    // Two for "late", one for "other" (no budget of its own), one more for "late" behind it.
+    const std::uint64_t first = id;
+    for (const char* receiver : {"late", "late", "other", "late"}) {
+        ASSERT_EQ(Enqueue(*transport, Packet(id++, "{}", TransportPriority::Critical, to(receiver))),
+                  TransportEnqueueError::None);
+    }
+    Egress(*transport);
+    ASSERT_EQ(transport->Delivered.size(), 8u);
+    EXPECT_EQ(transport->Delivered[6].MessageId(), first);
+    EXPECT_EQ(transport->Delivered[7].MessageId(), first + 1);
+
+    // A second on, "late" has its whole budget back but no snapshot packet went on it lately: once the shared
+    // tokens are spent, its Critical packets wait for them like everybody's.
+    _clock->Advance(1.1);
+    Egress(*transport);
+    const auto sent = transport->Delivered.size();
+    ASSERT_EQ(Enqueue(*transport, Packet(id++, "{}", TransportPriority::Critical, to("late"))),
+              TransportEnqueueError::None);
+    Egress(*transport);
+    EXPECT_EQ(transport->Delivered.size(), sent);
+}
+
 TEST_F(QueuedWireTransportTest, AFullPriorityQueueRefusesWithOneOverflowEventAndOthersStillAdmit) {
     auto transport = Running();
     for (std::uint64_t id = 1; id <= 256; ++id) {

@@ -30,7 +30,10 @@
 //
 // Priorities of a join: its SnapshotBegin travels at Critical; its chunks, End
 // and a catch-up batch for that player alone at Snapshot, so the queued
-// transports pace them on that receiver's own bucket. A client's receipts for
+// transports pace them on that receiver's own bucket, which for a second after
+// them also sends the head of the Critical queue when it is for that player
+// alone (its authority Ready, its GameplayStart, in their order with the rest
+// of its Critical messages). A client's receipts for
 // snapshot messages travel at Snapshot too; every other receipt is Critical.
 // A catching-up player's batch never waits for companions, and a guest reports
 // commit progress only once a batch or part of its round arrived (a report of
