@@ -115,6 +115,30 @@ TEST(EventGlancesTest, AGlanceTellsWhatTheWrittenRecordHolds) {
     EXPECT_FALSE(GlanceAtCustomerCommit(InventoryEvent(Inventory::InventoryOperationKind::CustomerTake)));
 }
 
+TEST(EventGlancesTest, TheDigestGlancesAtAnEnteringEventOnceForEveryCopyOfIt) {
+    const Plan entering = Plan::Accept(
+        [] {}, {CustomerEvent(Commit(Kind::Updated, Phase::Leaving, Outcome::Purchased, Stage::Completed, true)),
+                InventoryEvent(Inventory::InventoryOperationKind::ShelfCreated)});
+    PlanEventDigest events(entering);
+    const Plan copy = entering;  // as a later augmenter receives it
+    const auto before = PlanEventDigest::GlancesSoFar();
+    const auto customer = events.CustomerGlance(copy.Events()[0]);
+    ASSERT_TRUE(customer);
+    EXPECT_TRUE(customer->CompletesPurchase());
+    EXPECT_EQ(customer->EntityId, "customer-00000000000000a1-3");
+    EXPECT_EQ(events.CustomerGlance(entering.Events()[0])->EntityId, customer->EntityId);
+    EXPECT_EQ(events.InventoryGlance(entering.Events()[1])->Operation, Inventory::InventoryOperationKind::ShelfCreated);
+    EXPECT_EQ(events.InventoryGlance(copy.Events()[1])->Operation, Inventory::InventoryOperationKind::ShelfCreated);
+    EXPECT_FALSE(events.CustomerGlance(copy.Events()[1])) << "an inventory commit is no customer commit";
+    EXPECT_FALSE(events.InventoryGlance(copy.Events()[0]));
+    EXPECT_EQ(PlanEventDigest::GlancesSoFar() - before, 2u);
+
+    const Event added = CustomerEvent(Commit(Kind::Departed, Phase::Leaving, Outcome::Browsed, Stage::None, false));
+    EXPECT_EQ(events.CustomerGlance(added)->Kind, Kind::Departed);
+    EXPECT_EQ(events.CustomerGlance(added)->Kind, Kind::Departed);
+    EXPECT_EQ(PlanEventDigest::GlancesSoFar() - before, 4u) << "an added event is glanced at on each call";
+}
+
 // A host's server and store with the tree, the ledger and the onboarding in the augmenter chain.
 struct Host : StoreHost {
     Host() : StoreHost(StoreBalance()) {}
@@ -122,9 +146,13 @@ struct Host : StoreHost {
     // The accepted plan after the chain, and how many payloads the chain decoded for it.
     std::pair<Plan, std::uint64_t> Augment(std::vector<Event> events) {
         const auto before = PlanEventDigest::DecodesSoFar();
+        const auto glancedBefore = PlanEventDigest::GlancesSoFar();
         auto plan = server->Commands().PlanAugmenter()(Plan::Accept([] {}, std::move(events)));
+        glanced = PlanEventDigest::GlancesSoFar() - glancedBefore;
         return {std::move(plan), PlanEventDigest::DecodesSoFar() - before};
     }
+    // How many payloads the last Augment glanced at.
+    std::uint64_t glanced = 0;
 };
 
 bool Carries(const Plan& plan, std::uint16_t type) {
@@ -144,12 +172,14 @@ TEST(EventGlancesTest, TheChainReadsOnlyTheCommitsItActsOnAndEachOnce) {
         InventoryEvent(Inventory::InventoryOperationKind::CustomerTake)};
     const auto [passed, unread] = host.Augment(passing);
     EXPECT_EQ(unread, 0u);
+    EXPECT_EQ(host.glanced, passing.size()) << "every commit glanced at once for the whole chain";
     EXPECT_EQ(passed.Events(), passing);
 
     // A completed purchase: the tree, the ledger and the onboarding each take it, from one decoding.
     const auto [sold, decoded] =
         host.Augment({CustomerEvent(Commit(Kind::Updated, Phase::Leaving, Outcome::Purchased, Stage::Completed, true))});
     EXPECT_EQ(decoded, 1u);
+    EXPECT_EQ(host.glanced, 1u);
     EXPECT_TRUE(Carries(sold, Features::Tutorial::Shared::StoreOnboardingWire::Event)) << "the first checkout";
     EXPECT_TRUE(Carries(sold, Features::BusinessGrowth::Shared::BusinessGrowthWire::Event)) << "the sale";
 }

@@ -5,12 +5,15 @@
 #include <functional>
 #include <limits>
 
+#include "features/inventory/shared/inventory_wire_contract.hpp"
+
 namespace Quorvane::Pellowick::Session::StoreDay {
 namespace {
 
 constexpr int MaximumDepth = 64;
 
 std::atomic<std::uint64_t> DecodedPayloads{0};
+std::atomic<std::uint64_t> GlancedPayloads{0};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -275,11 +278,58 @@ std::optional<std::size_t> PlanEventDigest::IndexOf(const Event& event) noexcept
     return std::nullopt;
 }
 
+PlanEventDigest::Glanced* PlanEventDigest::GlancedOf(const Event& event) {
+    const auto index = IndexOf(event);
+    if (!index) {
+        return nullptr;
+    }
+    if (_glanced.empty()) {
+        _glanced.resize(_entering.size());
+    }
+    return &_glanced[*index];
+}
+
+std::optional<CustomerCommitGlance> PlanEventDigest::CustomerGlance(const Event& event) {
+    if (event.TypeId != Features::Customers::Shared::CustomerEntityWireContract::CommitEventTypeId) {
+        return std::nullopt;
+    }
+    auto* kept = GlancedOf(event);
+    if (kept != nullptr && kept->Customer) {
+        return kept->CustomerGlance;
+    }
+    GlancedPayloads.fetch_add(1, std::memory_order_relaxed);
+    auto glance = GlanceAtCustomerCommit(event);
+    if (kept != nullptr) {
+        kept->Customer = true;
+        kept->CustomerGlance = glance;
+    }
+    return glance;
+}
+
+std::optional<InventoryCommitGlance> PlanEventDigest::InventoryGlance(const Event& event) {
+    if (event.TypeId != Features::Inventory::Shared::InventoryWireContract::CommitEventTypeId) {
+        return std::nullopt;
+    }
+    auto* kept = GlancedOf(event);
+    if (kept != nullptr && kept->Inventory) {
+        return kept->InventoryGlance;
+    }
+    GlancedPayloads.fetch_add(1, std::memory_order_relaxed);
+    auto glance = GlanceAtInventoryCommit(event);
+    if (kept != nullptr) {
+        kept->Inventory = true;
+        kept->InventoryGlance = glance;
+    }
+    return glance;
+}
+
 void PlanEventDigest::Count() noexcept {
     ++_decodes;
     DecodedPayloads.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::uint64_t PlanEventDigest::DecodesSoFar() noexcept { return DecodedPayloads.load(std::memory_order_relaxed); }
+
+std::uint64_t PlanEventDigest::GlancesSoFar() noexcept { return GlancedPayloads.load(std::memory_order_relaxed); }
 
 }  // namespace Quorvane::Pellowick::Session::StoreDay

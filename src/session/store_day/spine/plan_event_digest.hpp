@@ -25,6 +25,7 @@
 
 #include "core/protocol/mapping/record_json.hpp"
 #include "core/server/commands/authority_command_plan.hpp"
+#include "session/store_day/spine/event_glances.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreDay {
 
@@ -83,8 +84,16 @@ public:
         return static_cast<const T*>(read.get());
     }
 
+    // GlanceAtCustomerCommit(event), taken once for the chain for an event of the entering plan (every later call
+    // answers from the first); an event an earlier augmenter added is glanced at on each call.
+    std::optional<CustomerCommitGlance> CustomerGlance(const Event& event);
+    // GlanceAtInventoryCommit(event), kept as CustomerGlance keeps its glances.
+    std::optional<InventoryCommitGlance> InventoryGlance(const Event& event);
+
     // Payloads this digest decoded.
     std::size_t Decodes() const noexcept { return _decodes; }
+    // Payloads every digest of the process glanced at so far (CustomerGlance, InventoryGlance).
+    static std::uint64_t GlancesSoFar() noexcept;
     // Payloads every digest of the process decoded so far (what a test counts a pass of the chain with).
     static std::uint64_t DecodesSoFar() noexcept;
 
@@ -97,6 +106,18 @@ private:
         std::shared_ptr<const void> Record;
     };
 
+    // The glances of one event of the entering plan, once taken.
+    struct Glanced {
+        bool Customer = false;
+        bool Inventory = false;
+        std::optional<CustomerCommitGlance> CustomerGlance;
+        std::optional<InventoryCommitGlance> InventoryGlance;
+    };
+
+    // The kept glances of `event` as an event of the entering plan (kept for all of them from the first glance on),
+    // or null for an event that is not one of them.
+    Glanced* GlancedOf(const Event& event);
+
     // The entering plan's event with the same type, schema and payload; searched from after the last one found,
     // as the augmenters keep the entering plan's events in their order.
     std::optional<std::size_t> IndexOf(const Event& event) noexcept;
@@ -104,6 +125,7 @@ private:
 
     const std::vector<Event>& _entering;
     std::vector<Kept> _records;
+    std::vector<Glanced> _glanced;
     std::size_t _next = 0;
     std::size_t _decodes = 0;
 };

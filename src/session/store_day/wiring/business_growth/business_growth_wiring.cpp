@@ -81,7 +81,7 @@ bool MayInvest(const Networking::Protocol::DomainEventRecord& event) {
 
 // Whether the tree takes a fact from the event, or may: an economy commit only when it is an investment, a customer
 // commit only when it completes a purchase (one whose text does not tell is read whole).
-bool CarriesFact(const Networking::Protocol::DomainEventRecord& event) {
+bool CarriesFact(const Networking::Protocol::DomainEventRecord& event, PlanEventDigest& events) {
     using Wire = Features::StoreDay::Shared::StoreDayWireContract;
     switch (event.TypeId) {
     case Features::Economy::Shared::EconomyWireContract::CommitEventTypeId:
@@ -92,7 +92,7 @@ bool CarriesFact(const Networking::Protocol::DomainEventRecord& event) {
     case Features::Curbside::Shared::CurbsideWire::Event:
         return true;
     case Features::Customers::Shared::CustomerEntityWireContract::CommitEventTypeId: {
-        const auto glance = GlanceAtCustomerCommit(event);
+        const auto glance = events.CustomerGlance(event);
         return !glance || glance->CompletesPurchase();
     }
     default:
@@ -340,7 +340,7 @@ void BusinessGrowthWiring::ObserveBusinessFacts(const Plan& plan, State& state, 
         return *day;
     };
     for (const auto& event : plan.Events()) {
-        if (!CarriesFact(event)) {
+        if (!CarriesFact(event, events)) {
             continue;
         }
         // The state as it was before this fact, kept only once the fact is about to change it.
@@ -438,8 +438,9 @@ std::optional<BusinessGrowthWiring::Plan> BusinessGrowthWiring::Augment(const Pl
     }
     // The tree answers any other plan with the plan itself.
     const auto& list = plan.Events();
-    if (std::none_of(list.begin(), list.end(), [](const auto& event) {
-            return event.TypeId == GrowthWire::Event || event.TypeId == GrowthWire::ClockSignal || CarriesFact(event);
+    if (std::none_of(list.begin(), list.end(), [&events](const auto& event) {
+            return event.TypeId == GrowthWire::Event || event.TypeId == GrowthWire::ClockSignal ||
+                   CarriesFact(event, events);
         })) {
         return std::nullopt;
     }

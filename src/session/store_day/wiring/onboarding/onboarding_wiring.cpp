@@ -48,13 +48,13 @@ std::optional<StoreOnboardingSave> SavedOnboarding(const StoreCheckpointState& c
 
 // Whether the onboarding may take the event: a customer commit only for a natural thief's entry or exit or a
 // completed purchase (one whose text does not tell is read whole), a litter change, a car.
-bool MayIntroduce(const Networking::Protocol::DomainEventRecord& event) {
+bool MayIntroduce(const Networking::Protocol::DomainEventRecord& event, PlanEventDigest& events) {
     if (!event.Payload) {
         return false;
     }
     switch (event.TypeId) {
     case Customers::CustomerEntityWireContract::CommitEventTypeId: {
-        const auto glance = GlanceAtCustomerCommit(event);
+        const auto glance = events.CustomerGlance(event);
         if (!glance) {
             return true;
         }
@@ -187,8 +187,8 @@ std::optional<IStoreDayFeatureWiring::Plan> OnboardingWiring::Augment(const Plan
     }
     // The authority answers any other plan with the plan itself.
     const auto& list = plan.Events();
-    if (std::none_of(list.begin(), list.end(), [](const auto& event) {
-            return event.TypeId == Features::Tutorial::Shared::StoreOnboardingWire::Event || MayIntroduce(event);
+    if (std::none_of(list.begin(), list.end(), [&events](const auto& event) {
+            return event.TypeId == Features::Tutorial::Shared::StoreOnboardingWire::Event || MayIntroduce(event, events);
         })) {
         return std::nullopt;
     }
@@ -198,7 +198,7 @@ std::optional<IStoreDayFeatureWiring::Plan> OnboardingWiring::Augment(const Plan
 void OnboardingWiring::Observe(const Plan& plan, StoreOnboardingState& next, PlanEventDigest& events) const {
     const auto& rules = *_rules;
     for (const auto& event : plan.Events()) {
-        if (!MayIntroduce(event)) {
+        if (!MayIntroduce(event, events)) {
             continue;
         }
         if (event.TypeId == Customers::CustomerEntityWireContract::CommitEventTypeId) {

@@ -73,10 +73,10 @@ bool BooksOutcome(CustomerShoppingOutcome outcome) {
 // Whether the event may carry a stock fact: an inventory commit only when it makes a shelf or a box or removes
 // one, a customer commit only with an outcome the ledger books or as a departure (which may settle a recoverable
 // theft); one whose text does not tell is read whole.
-bool MayCarryStockFact(const Networking::Protocol::DomainEventRecord& event) {
+bool MayCarryStockFact(const Networking::Protocol::DomainEventRecord& event, PlanEventDigest& events) {
     switch (event.TypeId) {
     case Features::Inventory::Shared::InventoryWireContract::CommitEventTypeId: {
-        const auto glance = GlanceAtInventoryCommit(event);
+        const auto glance = events.InventoryGlance(event);
         return !glance || glance->Operation == InventoryOperationKind::ShelfCreated ||
                glance->Operation == InventoryOperationKind::BoxCreated || glance->RemovesBox || glance->RemovesShelf;
     }
@@ -84,7 +84,7 @@ bool MayCarryStockFact(const Networking::Protocol::DomainEventRecord& event) {
     case Features::Curbside::Shared::CurbsideWire::Event:
         return true;
     case Features::Customers::Shared::CustomerEntityWireContract::CommitEventTypeId: {
-        const auto glance = GlanceAtCustomerCommit(event);
+        const auto glance = events.CustomerGlance(event);
         return !glance || (glance->HasCustomer && (BooksOutcome(glance->Outcome) ||
                                                    glance->Kind == CustomerEntityChangeKind::Departed));
     }
@@ -97,11 +97,12 @@ bool MayCarryStockFact(const Networking::Protocol::DomainEventRecord& event) {
 // the ledger does not book for a customer with nothing to bring back, a departure with nothing to bring back, or an
 // update to the outcome the customer had before the commit. Observe passes such a commit by (or books no change).
 bool BooksNothing(const Networking::Protocol::DomainEventRecord& event, const StockCostWiring::Ledger& ledger,
-                  const Features::Customers::Server::CustomerEntityAuthorityRuntime* customers) {
+                  const Features::Customers::Server::CustomerEntityAuthorityRuntime* customers,
+                  PlanEventDigest& events) {
     if (event.TypeId != Features::Customers::Shared::CustomerEntityWireContract::CommitEventTypeId) {
         return false;
     }
-    const auto glance = GlanceAtCustomerCommit(event);
+    const auto glance = events.CustomerGlance(event);
     if (!glance || !glance->HasCustomer) {
         return false;
     }
@@ -261,7 +262,7 @@ void StockCostWiring::Observe(const Plan& plan, Ledger& ledger, const StockCostO
     auto& events = observation.Events != nullptr ? *observation.Events : own;
     Facts facts;
     for (const auto& event : plan.Events()) {
-        if (!MayCarryStockFact(event)) {
+        if (!MayCarryStockFact(event, events)) {
             continue;
         }
         book.Fact([&] {
@@ -271,7 +272,7 @@ void StockCostWiring::Observe(const Plan& plan, Ledger& ledger, const StockCostO
                     facts.Inventory.push_back(&commit);
                 }
             } else if (event.TypeId == Features::Customers::Shared::CustomerEntityWireContract::CommitEventTypeId) {
-                if (const auto glance = GlanceAtCustomerCommit(event);
+                if (const auto glance = events.CustomerGlance(event);
                     glance && !BooksOutcome(glance->Outcome) && !HasRecoverable(ledger, glance->EntityId)) {
                     return;
                 }
@@ -476,9 +477,9 @@ std::optional<StockCostWiring::Plan> StockCostWiring::Augment(const Plan& plan, 
     }
     // The tree answers any other plan with the plan itself.
     const auto& list = plan.Events();
-    if (std::none_of(list.begin(), list.end(), [](const auto& event) {
+    if (std::none_of(list.begin(), list.end(), [&events](const auto& event) {
             return event.TypeId == GrowthWire::Event || event.TypeId == GrowthWire::ClockSignal ||
-                   MayCarryStockFact(event);
+                   MayCarryStockFact(event, events);
         })) {
         return std::nullopt;
     }
@@ -492,7 +493,7 @@ std::optional<StockCostWiring::Plan> StockCostWiring::Augment(const Plan& plan, 
     if (!_reseed && ledger.Initialized && ledger.Day >= observation.Today &&
         std::all_of(list.begin(), list.end(), [&](const auto& event) {
             return event.TypeId != GrowthWire::Event && event.TypeId != GrowthWire::ClockSignal &&
-                   (!MayCarryStockFact(event) || BooksNothing(event, ledger, customers));
+                   (!MayCarryStockFact(event, events) || BooksNothing(event, ledger, customers, events));
         })) {
         return std::nullopt;
     }
