@@ -208,6 +208,19 @@ PhysicsWorld::PhysicsWorld(PhysicsSettings settings) : _settings(settings) {
             "settings", "The fixed time step must be finite and positive, with at least one sub-step.");
     }
     _impl = std::make_unique<Impl>(_settings);
+    // Both of Bullet's tick callbacks share the world's user pointer: this world.
+    _impl->World.setInternalTickCallback(
+        [](btDynamicsWorld* world, btScalar) {
+            static_cast<PhysicsWorld*>(world->getWorldUserInfo())->_beforeFixedStep.Raise();
+        },
+        this, true);
+    _impl->World.setInternalTickCallback(
+        [](btDynamicsWorld* world, btScalar) {
+            auto* self = static_cast<PhysicsWorld*>(world->getWorldUserInfo());
+            self->_simulatedSeconds += static_cast<double>(self->_settings.FixedTimeStep);
+            self->_afterFixedStep.Raise(self->_simulatedSeconds);
+        },
+        this, false);
 }
 
 PhysicsWorld::~PhysicsWorld() = default;

@@ -20,6 +20,7 @@
 #include <span>
 #include <vector>
 
+#include "core/foundation/event.hpp"
 #include "engine/core/math.hpp"
 
 namespace Quorvane::Pellowick::Engine::Physics {
@@ -80,6 +81,14 @@ public:
     // Pushes moved transforms in, simulates `deltaSeconds` (finite, 0 or more)
     // in fixed steps, and writes the poses of moving bodies to their transforms.
     void Step(double deltaSeconds);
+    // The time simulated so far: the fixed steps taken, in seconds. It falls
+    // behind the time given to Step when a Step takes MaximumSubSteps and drops
+    // the rest; what moves alongside the bodies follows this clock.
+    double SimulatedSeconds() const noexcept { return _simulatedSeconds; }
+    // Raised inside Step around each fixed step it takes: before it, and after it with SimulatedSeconds at its
+    // end. For work that goes with every step, such as a joint driven towards a target or contacts recorded.
+    Foundation::Event<>& BeforeFixedStep() noexcept { return _beforeFixedStep; }
+    Foundation::Event<double>& AfterFixedStep() noexcept { return _afterFixedStep; }
     // Pushes every transform that moved since it was last synchronised into the
     // world, and settles which body each collider is attached to.
     void SyncTransforms();
@@ -150,6 +159,9 @@ private:
 
     PhysicsSettings _settings;
     std::unique_ptr<Impl> _impl;
+    double _simulatedSeconds = 0.0;
+    Foundation::Event<> _beforeFixedStep;
+    Foundation::Event<double> _afterFixedStep;
 };
 
 }  // namespace Quorvane::Pellowick::Engine::Physics

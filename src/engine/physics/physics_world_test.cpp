@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <vector>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
 #include "engine/physics/collider.hpp"
@@ -64,6 +65,33 @@ TEST_F(PhysicsWorldTest, ADynamicBoxFallsOntoTheFloorAndComesToRest) {
     EXPECT_EQ(held.Position(), Vec3(3, 3, 0));
     EXPECT_FALSE(held.IsSleeping());
     EXPECT_EQ(floating.Position(), Vec3(-3, 3, 0));
+}
+
+// The simulated clock counts the fixed steps of 0.02 s taken: what a step leaves over is carried to the next, what
+// lies past MaximumSubSteps (8) is dropped. Each fixed step is announced before it and after it, with the clock.
+TEST_F(PhysicsWorldTest, TheSimulatedClockCountsTheFixedStepsTakenEachAnnounced) {
+    PhysicsWorld world;
+    BodyBox("box", {0, 3, 0});
+    int before = 0;
+    std::vector<double> after;
+    auto beforeStep = World().BeforeFixedStep().Subscribe([&] { ++before; });
+    auto afterStep = World().AfterFixedStep().Subscribe([&](double simulated) { after.push_back(simulated); });
+    const struct {
+        double Delta;
+        double Simulated;
+    } steps[] = {{0.0, 0.0}, {0.045, 0.04}, {0.5, 0.2}, {0.0, 0.2}, {0.03, 0.22}, {0.01, 0.24}, {0.01, 0.24}};
+    for (const auto& step : steps) {
+        World().Step(step.Delta);
+        world.Step(step.Delta);
+        EXPECT_NEAR(World().SimulatedSeconds(), step.Simulated, 1e-6) << "after a step of " << step.Delta;
+        EXPECT_NEAR(world.SimulatedSeconds(), step.Simulated, 1e-6) << "an empty world, after " << step.Delta;
+        EXPECT_EQ(before, static_cast<int>(after.size()));
+        ASSERT_FALSE(step.Simulated > 0.0 && after.empty());
+        if (!after.empty()) {
+            EXPECT_NEAR(after.back(), step.Simulated, 1e-6);
+        }
+    }
+    EXPECT_EQ(after.size(), 12U);
 }
 
 TEST_F(PhysicsWorldTest, PosesAndModesWrittenThroughTheBodyApplyAtOnce) {

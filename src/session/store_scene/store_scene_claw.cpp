@@ -232,13 +232,13 @@ StoreSceneClaw& StoreSceneClaw::Build(Engine::Scene scene) {
                       Engine::AngleAxis(angle, Engine::UpAxis())};
     }
     holder._gripper = std::make_unique<Lottery::Client::ClawPhysicalGripper>(head.GetTransform(), fingers);
-    // The engine steps the physics world between the Animation and Physics slots.
+    // The gripper's work goes with every fixed step of the engine's physics (a frame takes several at a low frame
+    // rate): its anchors follow the head, its springs drive the fingers and its contacts are recorded.
     auto& engine = machine.GetEngine();
     auto* gripper = holder._gripper.get();
-    holder._beforePhysics = engine.Frame().Subscribe(Engine::FrameSlot::Animation, [gripper] { gripper->BeforeStep(); });
-    holder._afterPhysics = engine.Frame().Subscribe(Engine::FrameSlot::Physics, [gripper, &engine] {
-        const double step = std::max(engine.Time().DeltaTime(), double{engine.Physics().Settings().FixedTimeStep});
-        gripper->AfterStep(engine.Time().Time(), step);
+    holder._beforePhysics = engine.Physics().BeforeFixedStep().Subscribe([gripper] { gripper->BeforeStep(); });
+    holder._afterPhysics = engine.Physics().AfterFixedStep().Subscribe([gripper, &engine](double simulated) {
+        gripper->AfterStep(simulated, double{engine.Physics().Settings().FixedTimeStep});
     });
 
     std::vector<Physics::RigidBody*> prizes;

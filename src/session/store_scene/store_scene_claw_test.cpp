@@ -1,8 +1,8 @@
 // Grabs in the store's claw machine on the engine's physics, as the operator's device plays them: the host's stock
 // of twelve prizes dropped at its random spots and settled on the pile, the claw steered over a spot and a whole
 // local grab to its end. A grab pays when the host's catch at the lift (its own record of the pile) names a prize
-// and that prize is the one that fell into the chute. A grab over a prize's centre mostly pays; one aimed between
-// prizes mostly does not.
+// and that prize is the one that fell into the chute. A grab over a prize's centre mostly pays, also at a low frame
+// rate; one aimed between prizes mostly does not.
 
 #include <gtest/gtest.h>
 
@@ -47,17 +47,22 @@ protected:
         EngineTest::SetUp();
         store = StoreScene::Build(_engine.Scenes().ActiveScene(), packaged.Content());
         site().Bind(false, [] { return true; }, [] { return true; }, [] {});
+        simulatedAt = _engine.Physics().SimulatedSeconds();
     }
 
     StoreDay::ClawMachineSite& site() { return store->Claw->Site(); }
 
+    // Frames of `frameSeconds` for `seconds`, as the store plays them: the grab's clock and the claw's motions take
+    // the time the physics simulated (at a low frame rate less than the frame's, the rest dropped).
     void Frames(double seconds, Lottery::Client::ClawLocalSimulation* simulation = nullptr) {
-        for (int i = 0; i < static_cast<int>(seconds / Frame + 0.5); ++i) {
+        for (int i = 0; i < std::max(1, static_cast<int>(seconds / frameSeconds + 0.5)); ++i) {
+            const double simulated = _engine.Physics().SimulatedSeconds() - simulatedAt;
+            simulatedAt += simulated;
             if (simulation != nullptr) {
-                simulation->Tick(Frame);
+                simulation->Tick(simulated);
             }
-            site().Advance(Frame);
-            _engine.Step(Frame);
+            site().Advance(simulated);
+            _engine.Step(frameSeconds);
         }
     }
 
@@ -120,7 +125,7 @@ protected:
         simulation.SynchronizeReward(&started);  // the host took the journalled start
         std::optional<std::int32_t> caught;
         for (int frame = 0; frame < 1200 && !simulation.AwaitingResult(); ++frame) {
-            Frames(Frame, &simulation);
+            Frames(frameSeconds, &simulation);
             if (!caught && simulation.State().Phase == ClawPhase::Lifting) {
                 auto closing = state;
                 closing.X = simulation.State().X;
@@ -135,6 +140,8 @@ protected:
     Testing::PackagedStoreContent packaged;
     std::unique_ptr<StoreScene> store;
     std::uint32_t lease = 0;
+    double frameSeconds = Frame;
+    double simulatedAt = 0.0;
 };
 
 TEST_F(StoreSceneClawTest, AGrabOverAPrizesCentreMostlyPaysAndOneBetweenPrizesMostlyMisses) {
@@ -158,6 +165,25 @@ TEST_F(StoreSceneClawTest, AGrabOverAPrizesCentreMostlyPaysAndOneBetweenPrizesMo
     EXPECT_GE(aimedPaid, 8) << "of " << Piles << " grabs over the top prize's centre";
     ASSERT_GE(between, Piles / 2) << "piles with a spot 6 cm from every prize";
     EXPECT_LE(betweenPaid * 10, between * 4) << betweenPaid << " of " << between << " grabs between prizes paid";
+}
+
+// A player whose store draws 5 or 3 frames a second (the physics then drops time, at most 8 steps of 0.02 s a
+// frame) still mostly wins a grab over a prize's centre: the claw's phases and motions keep with the physics.
+TEST_F(StoreSceneClawTest, AtALowFrameRateAGrabOverAPrizesCentreStillMostlyPays) {
+    constexpr int Piles = 10;
+    for (const double frame : {0.2, 0.33}) {
+        int paid = 0;
+        for (int pile = 0; pile < Piles; ++pile) {
+            std::mt19937 random(1000U + static_cast<unsigned>(pile));
+            frameSeconds = Frame;
+            const auto state = SettledPile(random);
+            const auto top = StoreDay::ClawAim::TopPrize(state);
+            ASSERT_TRUE(top) << "pile " << pile;
+            frameSeconds = frame;
+            paid += GrabPays(state, *top) ? 1 : 0;
+        }
+        EXPECT_GE(paid, 7) << "of " << Piles << " grabs over the top prize's centre at frames of " << frame << " s";
+    }
 }
 
 // Every device shows a stocked prize in its rarity's colours with as many studs as its rank, swings the chute's door

@@ -33,8 +33,10 @@ public:
 
 class ClawLocalSimulation {
 public:
-    // Longest frame the phase clock counts, and the longest phase age, in seconds.
-    static constexpr double MaximumStep = 0.1;
+    // Longest tick the phase clock counts, and the longest phase age, in seconds. A tick is given the time the
+    // machine's physics simulated since the last one, so the phases keep with the claw's motions and the prizes
+    // they move; the physics takes at most 8 fixed steps of 0.02 s a frame, and so does this clock.
+    static constexpr double MaximumStep = 0.16;
     static constexpr double MaximumAge = 60.0;
 
     ClawLocalSimulation(IClawMachine& machine, const Shared::ClawState& granted);

@@ -108,12 +108,12 @@ TEST(ClawLocalSimulation, AimAndClockLimits) {
     EXPECT_EQ(sim.State().Cycle, 3U);
     sim.Move(-0.1F, 0.0F);
     EXPECT_FLOAT_EQ(sim.State().X, 0.27F);
-    // A long frame counts as 0.1 s.
+    // A long frame counts as the physics' longest step, 0.16 s.
     sim.Tick(0.5);
-    EXPECT_EQ(sim.State().AgeMilliseconds, 100);
-    EXPECT_DOUBLE_EQ(sim.Age(), 0.1);
-    sim.Tick(0.0125);
-    EXPECT_EQ(sim.State().AgeMilliseconds, 112);  // 112.5 rounds to even
+    EXPECT_EQ(sim.State().AgeMilliseconds, 160);
+    EXPECT_DOUBLE_EQ(sim.Age(), 0.16);
+    sim.Tick(0.0025);
+    EXPECT_EQ(sim.State().AgeMilliseconds, 162);  // 162.5 rounds to even
 }
 
 TEST(ClawLocalSimulation, ARewardedGrabWaitsForItsStartAndAdoptsTheResult) {

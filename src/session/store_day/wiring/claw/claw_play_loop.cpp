@@ -452,7 +452,7 @@ Engine::Vec2 ClawPlayLoop::SteerStep(Engine::Vec2 stick, const std::pair<Engine:
     return {step * (stick.x * right.x + stick.y * forward.x), step * (stick.x * right.z + stick.y * forward.z)};
 }
 
-void ClawPlayLoop::Play(ClawMachineSite& site, const ClawState& owned, double deltaSeconds) {
+void ClawPlayLoop::Play(ClawMachineSite& site, const ClawState& owned, double deltaSeconds, double simulatedSeconds) {
     if (!_seated && _playing.Get() == nullptr) {
         _playing = &site;
         _seated = _ports.BeginSeat && _ports.BeginSeat(site);
@@ -469,7 +469,7 @@ void ClawPlayLoop::Play(ClawMachineSite& site, const ClawState& owned, double de
         const auto move = SteerStep(stick, axes, deltaSeconds);
         _simulation->Move(move.x, move.y);
     }
-    _simulation->Tick(deltaSeconds);
+    _simulation->Tick(simulatedSeconds);
     if (_simulation->Dirty() || _frameClock >= FrameSeconds) {
         PublishFrame();
     }
@@ -478,8 +478,10 @@ void ClawPlayLoop::Play(ClawMachineSite& site, const ClawState& owned, double de
     }
 }
 
-void ClawPlayLoop::Tick(double deltaSeconds) {
+void ClawPlayLoop::Tick(double deltaSeconds, std::optional<double> simulatedSeconds) {
     const double delta = std::isfinite(deltaSeconds) ? std::max(0.0, deltaSeconds) : 0.0;
+    const double simulated =
+        !simulatedSeconds ? delta : (std::isfinite(*simulatedSeconds) ? std::max(0.0, *simulatedSeconds) : 0.0);
     _requestWait = std::max(0.0, _requestWait - delta);
     _completionClock = std::max(0.0, _completionClock - delta);
     _aimClock += delta;
@@ -508,7 +510,7 @@ void ClawPlayLoop::Tick(double deltaSeconds) {
     }
     auto* site = owned ? Site(owned->Id) : nullptr;
     if (_leaving.empty() && owned && Usable(site) && !(_ports.KnockedDown && _ports.KnockedDown())) {
-        Play(*site, *owned, delta);
+        Play(*site, *owned, delta, simulated);
     } else if (_seated || _simulation) {
         Leave();
     }
@@ -522,7 +524,7 @@ void ClawPlayLoop::Tick(double deltaSeconds) {
     }
     for (auto& [id, ref] : _sites) {
         if (auto* each = ref.Get()) {
-            each->Advance(delta);
+            each->Advance(simulated);
         }
     }
     PresentMachines();

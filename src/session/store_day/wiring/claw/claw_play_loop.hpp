@@ -156,7 +156,11 @@ public:
     void Bind(const std::vector<ClawMachineSite*>& sites);
     // Leaves the machine when playing, else ends the local play, and unbinds every view.
     void Unbind();
-    void Tick(double deltaSeconds);
+    // One frame of `deltaSeconds` (the request, frame and report clocks, the steering). The local grab's phase
+    // clock and the machines' motions follow `simulatedSeconds`, the time the machines' physics simulated since the
+    // last tick, so the claw keeps with the fingers and prizes it moves when the physics drops time at a low frame
+    // rate; none: the frame's own seconds.
+    void Tick(double deltaSeconds, std::optional<double> simulatedSeconds = std::nullopt);
 
     // The machine's enter action: an Enter request when the player may use it, else the availability text as a
     // warning.
@@ -196,7 +200,8 @@ public:
 
 private:
     bool Submit(const Lottery::Shared::ClawRequest& request);
-    void Play(ClawMachineSite& site, const Lottery::Shared::ClawState& owned, double deltaSeconds);
+    void Play(ClawMachineSite& site, const Lottery::Shared::ClawState& owned, double deltaSeconds,
+              double simulatedSeconds);
     void PublishFrame();
     void PresentMachines();
     void ReportPoses(ClawMachineSite& site, const Lottery::Shared::ClawState& shown,

@@ -81,25 +81,29 @@ protected:
     std::optional<ClawPlayLoop> loop;
 };
 
-TEST_F(ClawPlayLoopTest, ALongFrameMovesAndAgesTheClawNoFurtherThanATenthOfASecond) {
+// The aim moves by the frame's time, at most a tenth of a second of it; the grab ages by the time the physics
+// simulated (the frame's own when none is given), at most the physics' longest step of 0.16 s.
+TEST_F(ClawPlayLoopTest, ALongFrameMovesTheAimATenthOfASecondAndAgesTheGrabByTheSimulatedTime) {
     struct Case {
         double Frame;
+        std::optional<double> Simulated;
         float Moved;      // along x at full stick
         std::int32_t Age;  // ms into the descent after one more frame
     };
-    for (const Case c : {Case{0.05, 0.014f, 50}, Case{0.1, 0.028f, 100}, Case{0.5, 0.028f, 100},
-                         Case{3.0, 0.028f, 100}}) {
-        SCOPED_TRACE(c.Frame);
+    for (const Case c : {Case{0.05, {}, 0.014f, 50}, Case{0.1, {}, 0.028f, 100}, Case{0.5, {}, 0.028f, 160},
+                         Case{3.0, {}, 0.028f, 160}, Case{0.5, 0.16, 0.028f, 160}, Case{0.5, 0.04, 0.028f, 40},
+                         Case{0.05, 0.0, 0.014f, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.Frame << " s, simulated " << c.Simulated.value_or(-1.0));
         loop->End();
         stick = {1.0f, 0.0f};
-        loop->Tick(c.Frame);
+        loop->Tick(c.Frame, c.Simulated);
         ASSERT_NE(loop->Simulation(), nullptr);
         EXPECT_NEAR(loop->Simulation()->State().X, c.Moved, 1e-5f);
         EXPECT_EQ(loop->Simulation()->State().Phase, ClawPhase::Aiming);
 
         stick = {0.0f, 0.0f};
         loop->Grab();
-        loop->Tick(c.Frame);
+        loop->Tick(c.Frame, c.Simulated);
         EXPECT_EQ(loop->Simulation()->State().Phase, ClawPhase::Descending) << "the descent is stepped, not skipped";
         EXPECT_EQ(loop->Simulation()->State().AgeMilliseconds, c.Age);
     }

@@ -9,6 +9,7 @@
 #include "core/foundation/errors.hpp"
 #include "core/protocol/mapping/record_json.hpp"
 #include "engine/core/engine_instance.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/core/frame_loop.hpp"
 #include "engine/core/transform.hpp"
 #include "features/personal/client/wardrobe_replica.hpp"
@@ -531,15 +532,19 @@ void ClawWiring::BindScene(StoreDaySceneContext& context) {
     _gateDays = {0, 0};
     PresentGates();
     // The machines follow the local player's presentation tick where the scene has a player root; a device without
-    // one (headless) follows the engine's presentation frame.
-    _presentation.Present(_players.Get(), context.EngineInstance(), [this](float seconds) {
+    // one (headless) follows the engine's presentation frame. The claws move by the time the physics simulated.
+    auto& physics = context.EngineInstance().Physics();
+    _simulatedAt = physics.SimulatedSeconds();
+    _presentation.Present(_players.Get(), context.EngineInstance(), [this, &physics](float seconds) {
         if (auto* controls = _controls.Get()) {
             controls->Tick(seconds);
         }
         if (_controls.Get() != nullptr) {
             PresentControls();
         }
-        TickClaws(seconds);
+        const double simulated = physics.SimulatedSeconds();
+        TickClaws(seconds, simulated - _simulatedAt);
+        _simulatedAt = simulated;
         PresentGates();
     });
     _sceneReady = true;

@@ -117,8 +117,11 @@ public:
     // the saved profile holds the host's receipt).
     bool RetryShown() const;
     bool RetryPending() const;
-    // One frame of the play loop; the scene binding calls it every presentation frame.
-    void TickClaws(double deltaSeconds) { _loop.Tick(deltaSeconds); }
+    // One frame of the play loop (see ClawPlayLoop::Tick); the scene binding calls it every presentation frame
+    // with the time the engine's physics simulated since the last one.
+    void TickClaws(double deltaSeconds, std::optional<double> simulatedSeconds = std::nullopt) {
+        _loop.Tick(deltaSeconds, simulatedSeconds);
+    }
 
     Features::Lottery::Server::ClawAuthority* Authority() const noexcept { return _authority.get(); }
     const std::shared_ptr<Features::Lottery::Client::ClawReplica>& Replica() const noexcept { return _replica; }
@@ -168,6 +171,7 @@ private:
     Foundation::Subscription _tick;
     Foundation::Subscription _completed;
     PresentationFrames _presentation;
+    double _simulatedAt = 0.0;  // the physics' simulated seconds at the last presentation frame
     std::vector<Engine::ObjectRef<ClawMachineSite>> _sites;
     std::vector<Engine::ObjectRef<Features::Tutorial::Client::ClawOpeningGate>> _gates;
     // The store-day state revision and the day and unlock day the gates show; none until they are presented.
