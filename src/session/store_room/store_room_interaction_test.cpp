@@ -3,7 +3,8 @@
 // aims at (its prompt and its name naming the product), stocks a chosen lane of a shelf of two unit by unit (not
 // the lane the box is labelled for), empties the box into the other lane by holding E, puts the empty box in the
 // bin, takes the pricing gun (so named) off its stand and hangs it back; aiming at nothing, or with the runtime
-// unbound from the players' root, no key sends anything.
+// unbound from the players' root, no key sends anything. Before the claw machine's opening day its gate names the
+// day and the machine offers no prompt.
 
 #include "session/store_room/store_room_interaction.hpp"
 #include "session/store_room/store_room_interaction_parts.hpp"
@@ -23,6 +24,7 @@
 #include "engine/render/camera.hpp"
 #include "features/interaction/targets/interaction_target.hpp"
 #include "features/inventory/storage/tool_storage_target.hpp"
+#include "features/progression/guidance/client/boss_phone_speech.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
 #include "session/store_room/store_room_scene.hpp"
 
@@ -271,6 +273,40 @@ TEST_F(StoreRoomInteractionTest, ThePricingGunComesOffItsStandAndBackAndNothingI
                   0.05f)
             << "on its hook";
     }
+}
+
+TEST_F(StoreRoomInteractionTest, TheClawMachineOffersNothingBeforeItsOpeningDay) {
+    // The packaged machines open on a later day than the store's first: the gate names the day, and in front of
+    // the glass no prompt is offered and E sends nothing.
+    const auto& gate = guestScene->Claw->Gate();
+    ASSERT_TRUE(Until([&] { return gate.Notice.Get() != nullptr && !gate.Notice.Get()->Text().empty(); }));
+    EXPECT_TRUE(gate.Barrier.Get()->ActiveInHierarchy());
+    EXPECT_EQ(gate.Notice.Get()->Text(), Features::Tutorial::Client::ClawOpeningNotice(
+                                             1, Testing::Packaged().Balance.Claw.UnlockDay));
+    auto& claw = *guestScene->Claw;
+    WalkTo({7.0f, 0.0f, -6.0f});  // round the shelves
+    WalkTo(claw.OperatorAnchor().Position() + Vec3(0.0f, 0.0f, -0.4f));
+    const Vec3 glass = claw.GetTransform().Position() + Vec3(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(Until([&] { return interaction->AimAt(glass); }, 5.0));
+    const auto* machine = TargetOn(&claw.Object());
+    ASSERT_NE(machine, nullptr);
+    std::string offered;
+    Until(
+        [&] {
+            interaction->AimAt(glass);
+            if (interaction->Aimed() == machine || !interaction->Prompt().Primary.empty()) {
+                offered = interaction->Prompt().Primary;
+                return true;
+            }
+            return false;
+        },
+        1.0);
+    EXPECT_EQ(offered, "") << "the machine is offered before its day";
+    EXPECT_NE(interaction->Aimed(), machine);
+    const std::uint64_t before = Sent();
+    interaction->Press(Engine::Key::E);
+    Until([] { return false; }, 0.5);
+    EXPECT_EQ(Sent(), before);
 }
 
 }  // namespace

@@ -256,8 +256,9 @@ bool ClawPlayLoop::Submit(const ClawRequest& request) {
 }
 
 bool ClawPlayLoop::Available(std::string_view machineId) const {
-    if (!_ports.Ready || !_ports.Ready() || (_ports.KnockedDown && _ports.KnockedDown()) || _seated ||
-        _requestWait > 0.0) {
+    // Before the opening day the machines offer nothing: the gate's notice says when they open.
+    if (!_ports.Ready || !_ports.Ready() || !ClosedNotice().empty() || (_ports.KnockedDown && _ports.KnockedDown()) ||
+        _seated || _requestWait > 0.0) {
         return false;
     }
     const auto state = _ports.Find ? _ports.Find(machineId) : std::nullopt;

@@ -178,7 +178,8 @@ public:
     // refused Enter.
     void Rejected(const Lottery::Shared::ClawRequest& request, std::string_view reason);
 
-    // The machine is offered to the local player: the store is ready and the machine waits in Idle.
+    // The machine is offered to the local player: the machines are open on the store's day, the store is ready
+    // and the machine waits in Idle.
     bool Available(std::string_view machineId) const;
     // The machine's action text: the opening-day notice before the machines open, else what a press would do.
     std::string AvailabilityText(const Lottery::Shared::ClawState& state) const;

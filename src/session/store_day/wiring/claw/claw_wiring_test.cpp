@@ -244,7 +244,7 @@ TEST_F(ClawWiringTest, TheHostRefusesAPlayerTooFarHoldingSomethingKnockedDownOrS
 }
 
 // Every device's claw gate stands closed and names the opening day until the balance's unlock day; until then
-// the machine's prompt names that day instead of offering play, and pressing E shows it and asks the host nothing.
+// no device offers the machine's interaction, and asking for the machine shows the notice and asks the host nothing.
 TEST_F(ClawWiringTest, EveryDeviceShowsTheClawGateUntilTheUnlockDay) {
     struct Case {
         std::int32_t UnlockDay;
@@ -273,9 +273,13 @@ TEST_F(ClawWiringTest, EveryDeviceShowsTheClawGateUntilTheUnlockDay) {
                 EXPECT_EQ(gate->Notice.Get()->Text(), c.Notice) << device->Name;
             }
         }
+        for (auto* device : {&room->Host(), &room->Guest()}) {
+            auto* machine = device->Engine->Scenes().ActiveScene().FindLastComponent<PromptedMachine>();
+            ASSERT_NE(machine, nullptr);
+            ASSERT_TRUE(machine->Available && machine->Press);
+            EXPECT_EQ(machine->Available(), !c.Closed) << device->Name << ": the interaction is offered";
+        }
         auto* machine = room->Guest().Engine->Scenes().ActiveScene().FindLastComponent<PromptedMachine>();
-        ASSERT_NE(machine, nullptr);
-        ASSERT_TRUE(machine->Available && machine->Press);
         EXPECT_EQ(machine->Prompt, c.Notice != nullptr ? c.Notice : ClawPlayLoop::FreePlayText);
         if (c.Closed) {
             reasons.clear();
