@@ -175,7 +175,7 @@ TEST_F(StoreRoomCounterTest, AFinalSaveWithACustomerAtTheCounterIsWrittenEveryTi
     std::filesystem::remove_all(directory);
 }
 
-TEST_F(StoreRoomCounterTest, ACounterIsBoundOnceFacesItsCashierQueuesAnyLengthAndTakesOnlyAReadyTreesEffects) {
+TEST_F(StoreRoomCounterTest, ACounterIsBoundOnceFacesItsCashierQueuesToTheRearWallAndTakesOnlyAReadyTreesEffects) {
     using Features::Customers::Client::CheckoutStationAuthoring;
     using Features::Customers::Client::CheckoutStationTestController;
     using StoreDay::CheckoutBusinessEffects;
@@ -197,10 +197,12 @@ TEST_F(StoreRoomCounterTest, ACounterIsBoundOnceFacesItsCashierQueuesAnyLengthAn
         const auto* authoring = scene->Counter->GetComponent<CheckoutStationAuthoring>();
         ASSERT_NE(authoring->CashierStandPoint(), nullptr);
         EXPECT_EQ(counters.LookTarget("checkout.initial"), &authoring->CashierStandPoint()->Object());
-        // The figures hold eight queue transforms; every later slot still comes from the shopping world.
-        for (const std::int32_t index : {0, 7, 8, 12}) {
+        // The figures hold eight queue transforms; every later slot still comes from the shopping world, up to the
+        // last one the store's floor holds before its rear wall.
+        for (const std::int32_t index : {0, 7, 8, 11}) {
             EXPECT_TRUE(counters.QueuePosition("checkout.initial", index).has_value()) << index;
         }
+        EXPECT_FALSE(counters.QueuePosition("checkout.initial", 12).has_value()) << "against the rear wall";
         EXPECT_FALSE(counters.QueuePosition("checkout.unknown", 0).has_value());
 
         // A placed counter without a cashier stand point: the customers look at the counter itself.

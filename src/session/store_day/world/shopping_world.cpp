@@ -246,13 +246,29 @@ bool ShoppingWorld::TryGetCheckoutPoint(Point& point) {
 }
 
 bool ShoppingWorld::TryLayoutQueuePoint(const IShoppingCheckoutLayout& layout, std::int32_t index,
-                                        Engine::Vec3& point) const {
+                                        Engine::Vec3& point, bool& extended) const {
+    extended = false;
     std::optional<Engine::Vec3> chosen = layout.PayPoint();
     if (index > 0) {
         auto& queue = _queueScratch;
         layout.QueuePointsInto(queue);
-        if (!queue.empty()) {
-            chosen = queue[std::min(static_cast<std::size_t>(index), queue.size()) - 1];
+        const auto authored = static_cast<std::int64_t>(queue.size());
+        if (index <= authored) {
+            chosen = queue[static_cast<std::size_t>(index - 1)];
+        } else if (authored > 0) {
+            // Past its authored places the queue goes on in the line of its last two (the pay point and the first
+            // place when only one is authored), a step of the same length for every further customer.
+            const auto& last = queue.back();
+            const auto& before = authored > 1 ? queue[queue.size() - 2] : chosen;
+            if (!last || !before) {
+                return false;
+            }
+            const Engine::Vec3 step = *last - *before;
+            if (glm::dot(step, step) <= 1e-6f) {
+                return false;
+            }
+            chosen = *last + step * static_cast<float>(index - authored);
+            extended = true;
         }
     }
     if (!chosen) {
@@ -267,7 +283,9 @@ bool ShoppingWorld::TryGetCheckoutQueuePoint(std::int32_t index, Point& point) {
     point = {};
     const auto* layout = Layout(InitialCheckoutId);
     Engine::Vec3 position{};
-    if (layout == nullptr || !TryLayoutQueuePoint(*layout, index, position)) {
+    bool extended = false;
+    if (layout == nullptr || !TryLayoutQueuePoint(*layout, index, position, extended) ||
+        (extended && !_owner.Services().InsideOpenedStore(position.x, position.y, position.z))) {
         return false;
     }
     point = ToMillimeters(position);
@@ -287,10 +305,14 @@ bool ShoppingWorld::TryGetCheckoutQueuePoint(std::string_view stationId, std::in
     }
     const auto* layout = Layout(stationId);
     Engine::Vec3 candidate{};
-    if (!IsCheckoutOperational(stationId) || layout == nullptr || !TryLayoutQueuePoint(*layout, index, candidate)) {
+    bool extended = false;
+    if (!IsCheckoutOperational(stationId) || layout == nullptr ||
+        !TryLayoutQueuePoint(*layout, index, candidate, extended)) {
         return false;
     }
-    if (const auto standing = _owner.FacilityStandingPose(stationId, 0)) {
+    const auto standing = _owner.FacilityStandingPose(stationId, 0);
+    if (standing) {
+        extended = false;
         const auto pay = layout->PayPoint();
         auto& queue = _queueScratch;
         layout->QueuePointsInto(queue);
@@ -299,7 +321,11 @@ bool ShoppingWorld::TryGetCheckoutQueuePoint(std::string_view stationId, std::in
         candidate = standing->first - standing->second * (spacing * static_cast<float>(std::max(0, index)));
     }
     Engine::Vec3 sampled{};
-    if (!Sample(candidate, SampleMeters, sampled)) {
+    // A place past the authored ones stands in the line on the opened store's floor, or the queue ends before it.
+    if (!Sample(candidate, SampleMeters, sampled) ||
+        (extended && (!_owner.Services().InsideOpenedStore(sampled.x, sampled.y, sampled.z) ||
+                      glm::distance(Engine::Vec2(sampled.x, sampled.z), Engine::Vec2(candidate.x, candidate.z)) >
+                          ExtendedPlaceMeters))) {
         return false;
     }
     point = ToMillimeters(sampled);

@@ -55,6 +55,8 @@ public:
 
     static constexpr std::string_view InitialCheckoutId = "checkout.initial";
     static constexpr float SampleMeters = 0.3f;
+    // How far the floor may move a queue place past the authored ones off its line.
+    static constexpr float ExtendedPlaceMeters = 0.1f;
     static constexpr float OriginSampleMeters = 2.5f;
     static constexpr float InFrontMeters = 0.55f;
     static constexpr float NearCheckoutSquaredMeters = 100.0f;
@@ -153,7 +155,10 @@ private:
     bool Path(Engine::Vec3 from, Engine::Vec3 to, std::vector<Engine::Vec3>& corners) const;
     static double PathLength(const std::vector<Engine::Vec3>& corners);
     bool TryStandingPoint(Lane& lane, Engine::Vec3& point) const;
-    bool TryLayoutQueuePoint(const IShoppingCheckoutLayout& layout, std::int32_t index, Engine::Vec3& point) const;
+    // A counter's queue place `index` from its layout: the pay point, the authored places, then places further
+    // along the line of the last two, `extended` set for those (the callers keep them to the opened store).
+    bool TryLayoutQueuePoint(const IShoppingCheckoutLayout& layout, std::int32_t index, Engine::Vec3& point,
+                             bool& extended) const;
     IShoppingCheckoutLayout* Layout(std::string_view stationId) const;
     std::string ShelfIdOf(const Lane* lane) const;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "features/economy/shared/economy_json.hpp"
 #include "session/store_day/store_day_runtime_session.hpp"
@@ -130,10 +131,36 @@ TEST_F(ShoppingWorldTest, TheNearestStockedLaneWinsAndTiesGoToTheOrdinalFirst) {
 
 TEST_F(ShoppingWorldTest, QueuePointsComeFromTheCounterOrItsStandingPoseAndAreCachedPerFrame) {
     Point point;
-    ASSERT_TRUE(Shopping().TryGetCheckoutQueuePoint("checkout.initial", 0, point));
-    EXPECT_EQ(point, (Point{0, 0, 2000})) << "index 0 is the pay point";
-    ASSERT_TRUE(Shopping().TryGetCheckoutQueuePoint("checkout.initial", 9, point));
-    EXPECT_EQ(point, (Point{0, 0, 5000})) << "past the last authored point: the last";
+    // The pay point, the three authored places, then places further along their line, a place apart, as long as
+    // they stand in the opened store (the floor up to z 10.5 here; none before the store says what is open).
+    EXPECT_FALSE(Shopping().TryGetCheckoutQueuePoint("checkout.initial", 4, point)) << "no opened store yet";
+    session.Services().OpenedStoreContains = [](float, float, float z) { return z < 10.5f; };
+    const struct {
+        std::int32_t Index;
+        std::optional<std::int32_t> Z;
+    } places[] = {{0, 2000}, {1, 3000}, {3, 5000}, {4, 6000}, {8, 10000}, {9, std::nullopt}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.Index);
+        for (const bool raw : {false, true}) {
+            const bool found = raw ? Shopping().TryGetCheckoutQueuePoint(place.Index, point)
+                                   : Shopping().TryGetCheckoutQueuePoint("checkout.initial", place.Index, point);
+            ASSERT_EQ(found, place.Z.has_value()) << (raw ? "the raw place" : "the sampled place");
+            if (found) {
+                EXPECT_EQ(point, (Point{0, 0, *place.Z}));
+            }
+        }
+    }
+    // Where the floor moves a place off the line (a wall, a shelf), the queue ends before it.
+    navigation->Sample = [](Engine::Vec3 at, float, Engine::Vec3& sampled) {
+        sampled = at.z > 6.5f ? at + Engine::Vec3{0.2f, 0.0f, 0.0f} : at;
+        return true;
+    };
+    Shopping().InvalidateLayout();
+    EXPECT_TRUE(Shopping().TryGetCheckoutQueuePoint("checkout.initial", 4, point));
+    EXPECT_FALSE(Shopping().TryGetCheckoutQueuePoint("checkout.initial", 5, point));
+    navigation->Sample = {};
+    Shopping().InvalidateLayout();
+    ASSERT_TRUE(Shopping().TryGetCheckoutQueuePoint("checkout.initial", 8, point));
 
     // With a standing pose the queue runs back from it along its facing by the spacing of the first two points.
     session.ConfigureFacilityAvailability([](std::string_view) { return true; }, [](std::string_view) { return true; },
@@ -141,8 +168,8 @@ TEST_F(ShoppingWorldTest, QueuePointsComeFromTheCounterOrItsStandingPoseAndAreCa
                                               return std::optional(std::make_pair(Engine::Vec3{1.0f, 0.0f, 1.0f},
                                                                                   Engine::Vec3{0.0f, 0.0f, -1.0f}));
                                           });
-    ASSERT_TRUE(Shopping().TryGetCheckoutQueuePoint("checkout.initial", 9, point));
-    EXPECT_EQ(point, (Point{0, 0, 5000})) << "cached for the frame";
+    ASSERT_TRUE(Shopping().TryGetCheckoutQueuePoint("checkout.initial", 8, point));
+    EXPECT_EQ(point, (Point{0, 0, 10000})) << "cached for the frame";
     Shopping().InvalidateLayout();
     ASSERT_TRUE(Shopping().TryGetCheckoutQueuePoint("checkout.initial", 2, point));
     EXPECT_EQ(point, (Point{1000, 0, 3000}));

@@ -1,0 +1,213 @@
+// The queue at the store's counter on a crowded day: while nobody serves, its customers line up one behind another
+// at places a counter's spacing apart inside the store, each customer on a place of its own; once the player
+// serves, each customer behind the head is committed only when its place in the queue changes, when it arrives
+// at its new place and when its waiting feedback changes.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <glm/geometric.hpp>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/crypto/random.hpp"
+#include "core/protocol/command_messages.hpp"
+#include "core/protocol/wire_codec.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
+#include "features/customers/shared/customer_entity_records.hpp"
+#include "features/customers/shared/customer_entity_wire_contract.hpp"
+#include "features/customers/shared/customer_json.hpp"
+#include "session/store_day/world/shopping_world.hpp"
+#include "session/store_room/store_room_crowded_content_for_tests.hpp"
+#include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_player_actions.hpp"
+#include "session/store_room/store_room_scene.hpp"
+
+namespace Quorvane::Pellowick::Session::StoreRoom {
+namespace {
+
+using Features::Customers::Shared::CustomerActivityPhase;
+using Features::Customers::Shared::CustomerEntityCommitDto;
+using Features::Customers::Shared::CustomerEntityStateDto;
+using Features::Customers::Shared::CustomerEntityWireContract;
+using Features::StoreDay::Shared::StoreDayPhase;
+using Networking::Protocol::CommitBatchMessage;
+using Networking::Protocol::WireMessageKind;
+using StoreRoomQueue = Engine::Testing::EngineTest;
+
+constexpr const char* Counter = "checkout.initial";
+
+Engine::Vec3 TargetOf(const CustomerEntityStateDto& customer) {
+    return StoreDay::ShoppingWorld::ToMeters(
+        {customer.TargetXMillimeters, customer.TargetYMillimeters, customer.TargetZMillimeters});
+}
+
+// The customers queued at the counter, by their place in the queue.
+std::map<std::int32_t, CustomerEntityStateDto> Queue(StoreRoomDevice& host) {
+    std::map<std::int32_t, CustomerEntityStateDto> queue;
+    for (const auto& customer : host.Store()->CustomerEntityAuthority()->CaptureActiveCustomers()) {
+        if (customer.QueueIndex >= 0 && customer.CheckoutStationId == Counter) {
+            queue.emplace(customer.QueueIndex, customer);
+        }
+    }
+    return queue;
+}
+
+// The customer states of the commits the host sent from envelope `from` on, in revision order, each once.
+std::vector<CustomerEntityStateDto> CommittedCustomers(const Runtime::Testing::WireTapTransport& tap,
+                                                       std::size_t from) {
+    std::vector<CustomerEntityStateDto> states;
+    std::set<std::int64_t> revisions;
+    const auto& sent = tap.SentEnvelopes();
+    for (std::size_t i = from; i < sent.size(); ++i) {
+        std::optional<CommitBatchMessage> batch;
+        if (sent[i].Envelope.Kind != WireMessageKind::CommitBatch ||
+            !Networking::Protocol::JsonWireCodec().TryDecodePayload(sent[i].Envelope.Payload, batch).Success() ||
+            !batch) {
+            continue;
+        }
+        for (const auto& commit : batch->Commits) {
+            if (!commit || !revisions.insert(commit->Revision).second) {
+                continue;
+            }
+            for (const auto& event : commit->Events) {
+                std::optional<CustomerEntityCommitDto> customer;
+                if (event && event->TypeId == CustomerEntityWireContract::CommitEventTypeId &&
+                    Features::Customers::Shared::CustomerJson::TryRead(event->Payload.value_or(""), customer) &&
+                    customer && customer->Customer) {
+                    states.push_back(*customer->Customer);
+                }
+            }
+        }
+    }
+    return states;
+}
+
+TEST_F(StoreRoomQueue, ALongQueueStandsOnEvenlySpacedPlacesInsideTheStoreAndIsCommittedOnlyAsItMoves) {
+    const auto directory = std::filesystem::temp_directory_path() / ("store-room-queue-" + Crypto::NewRandomHexId128());
+    {
+        auto scene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Testing::Crowded());
+        StoreRoomSettings settings;
+        settings.BossCalls = false;
+        settings.SaveDirectory = directory;
+        settings.SaveProtection = Testing::TestSaveProtection();
+        Testing::Room room(Testing::Crowded(), std::move(settings), true);
+        room.Join();  // the host's commits go out to a guest
+        auto& host = *room.Host;
+        Testing::TickingPlayer player;
+        auto motion = MotionOf(*scene);
+        motion.Customers = scene->Customers;
+        motion.Player = &player;
+        host.BindScene(_engine, _engine.Scenes().ActiveScene(), motion);
+        const auto places = PlacesOf(*scene);
+        StoreRoomPlayerActions actions(host, places);
+        double now = 0.0;
+        const auto until = [&](const std::function<bool()>& done, double seconds) {
+            return room.StepUntil(
+                [&] {
+                    now += Testing::FrameSeconds;
+                    actions.Tick(now, places.Cashier, 180.0f);
+                    _engine.Step(Testing::FrameSeconds);
+                    player.Ticked.Raise(static_cast<float>(Testing::FrameSeconds));
+                    return done();
+                },
+                seconds);
+        };
+        auto* counter = scene->Counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>();
+        ASSERT_TRUE(until([&] { return counter->Mode().IsRuntimeReady(); }, 20.0));
+        Testing::PriceThePackagedProducts(host);
+        ASSERT_TRUE(host.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
+        ASSERT_TRUE(until([&] { return host.Store()->Replica()->Capture().Phase == StoreDayPhase::Open; }, 20.0));
+
+        // Nobody serves: the queue grows past the counter's authored places and stands.
+        constexpr std::size_t Long = 9;
+        ASSERT_TRUE(until([&] { return Queue(host).size() >= Long; }, 60.0))
+            << "customers queue at the unserved counter: " << Queue(host).size();
+        until([] { return false; }, 10.0);
+        const auto queue = Queue(host);
+        ASSERT_GE(queue.size(), Long);
+        auto& shopping = host.Store()->Shopping();
+        const auto& inside = host.Store()->Services().OpenedStoreContains;
+        ASSERT_TRUE(inside);
+        std::vector<Engine::Vec3> place;
+        for (std::int32_t index = 0; index < static_cast<std::int32_t>(queue.size()); ++index) {
+            StoreDay::ShoppingWorld::Point point;
+            ASSERT_TRUE(shopping.TryGetCheckoutQueuePoint(Counter, index, point)) << index;
+            place.push_back(StoreDay::ShoppingWorld::ToMeters(point));
+            EXPECT_TRUE(inside(place.back().x, place.back().y, place.back().z)) << "place " << index;
+        }
+        const float spacing = glm::distance(place[0], place[1]);
+        EXPECT_GT(spacing, 0.5F);
+        for (std::size_t i = 1; i < place.size(); ++i) {
+            EXPECT_NEAR(glm::distance(place[i - 1], place[i]), spacing, 0.05F) << "places " << i - 1 << ", " << i;
+        }
+        // The queue ends where the store's floor does: the next place, if any, is inside the store too.
+        StoreDay::ShoppingWorld::Point next;
+        if (shopping.TryGetCheckoutQueuePoint(Counter, static_cast<std::int32_t>(queue.size()), next)) {
+            const auto at = StoreDay::ShoppingWorld::ToMeters(next);
+            EXPECT_TRUE(inside(at.x, at.y, at.z)) << "the place behind the last";
+        }
+        std::set<std::pair<std::int32_t, std::int32_t>> targets;
+        for (const auto& [index, customer] : queue) {
+            EXPECT_LT(glm::distance(TargetOf(customer), place[static_cast<std::size_t>(index)]), 0.05F)
+                << customer.EntityId << " goes to place " << index;
+            targets.emplace(customer.TargetXMillimeters, customer.TargetZMillimeters);
+        }
+        EXPECT_EQ(targets.size(), queue.size()) << "a place for each customer";
+
+        // The player serves: what the host commits for the customers behind the head.
+        ASSERT_EQ(actions.Interact(), StoreRoomPlayerAction::CashierStarted);
+        const auto sales = [&] { return host.Store()->CustomerReplica()->CaptureSales().GrossRevenueCents; };
+        const auto sold = sales();
+        const std::size_t from = room.HostTap->SentEnvelopes().size();
+        int frames = 0;
+        until(
+            [&] {
+                if (++frames % 15 == 0) {
+                    actions.Interact();
+                }
+                return false;
+            },
+            20.0);
+        EXPECT_GT(sales(), sold) << "the player sold at the counter";
+        std::map<std::string, CustomerEntityStateDto> held;
+        for (const auto& [index, customer] : queue) {
+            held.emplace(customer.EntityId, customer);
+        }
+        std::int64_t shifts = 0;
+        std::vector<std::string> needless;
+        for (const auto& state : CommittedCustomers(*room.HostTap, from)) {
+            auto before = held.find(state.EntityId);
+            if (before == held.end() || state.QueueIndex < 1 || before->second.QueueIndex < 1) {
+                held.insert_or_assign(state.EntityId, state);
+                continue;  // the head's checkout, a newcomer, a leaver
+            }
+            const auto& was = before->second;
+            const bool shifted = state.QueueIndex != was.QueueIndex;
+            const bool arrived = was.Phase == CustomerActivityPhase::GoingToCheckout &&
+                                 state.Phase == CustomerActivityPhase::WaitingForCheckout;
+            const bool feedback = state.Feedback != was.Feedback || state.Satisfaction != was.Satisfaction;
+            shifts += shifted ? 1 : 0;
+            if (!shifted && !arrived && !feedback) {
+                char line[160];
+                std::snprintf(line, sizeof line, "%s at place %d, phase %d to %d", state.EntityId.c_str(),
+                              state.QueueIndex, static_cast<int>(was.Phase), static_cast<int>(state.Phase));
+                needless.emplace_back(line);
+            }
+            before->second = state;
+        }
+        EXPECT_GT(shifts, 0) << "the queue moved up while served";
+        EXPECT_TRUE(needless.empty()) << needless.size() << " commits that are no shift, arrival or feedback, first: "
+                                      << needless.front();
+    }
+    std::filesystem::remove_all(directory);
+}
+
+}  // namespace
+}  // namespace Quorvane::Pellowick::Session::StoreRoom
