@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <vector>
 
 #include "engine/animation/animator.hpp"
 #include "engine/core/engine_instance.hpp"
@@ -43,6 +45,31 @@ std::shared_ptr<Engine::Mesh> WithoutHead(const Engine::Mesh& mesh, const std::v
     return copy;
 }
 
+// The copy of `mesh` without the triangles of `headBones`, made once for a mesh (at its version) and bone mask
+// and shared by every character wearing that mesh: customers of one palette share one body mesh, so a seasonal
+// day masks it once instead of once a customer. A copy is kept only while its source mesh lives.
+std::shared_ptr<Engine::Mesh> SharedWithoutHead(const std::shared_ptr<Engine::Mesh>& mesh,
+                                                const std::vector<bool>& headBones) {
+    struct Kept {
+        std::weak_ptr<Engine::Mesh> Source;
+        std::uint64_t Version = 0;
+        std::vector<bool> HeadBones;
+        std::shared_ptr<Engine::Mesh> Masked;
+    };
+    static std::mutex guard;
+    static std::vector<Kept> kept;
+    const std::scoped_lock lock(guard);
+    std::erase_if(kept, [](const Kept& entry) { return entry.Source.expired(); });
+    for (const Kept& entry : kept) {
+        if (entry.Source.lock() == mesh && entry.Version == mesh->Version() && entry.HeadBones == headBones) {
+            return entry.Masked;
+        }
+    }
+    auto masked = WithoutHead(*mesh, headBones);
+    kept.push_back(Kept{mesh, mesh->Version(), headBones, masked});
+    return masked;
+}
+
 // A damped swing over progress 0..1 that ends at rest; swings back past the rest by `elasticity` of the way out.
 float Punch(float progress) {
     const float wave = std::sin(2.0f * std::numbers::pi_v<float> * CustomerPumpkinHead::ReactionVibrations * progress);
@@ -73,7 +100,7 @@ void CustomerPumpkinHead::Initialize(std::shared_ptr<const Engine::ObjectTemplat
         }
         _skins.emplace_back(skin);
         _originals.push_back(mesh);
-        _masked.push_back(WithoutHead(*mesh, headBones));
+        _masked.push_back(SharedWithoutHead(mesh, headBones));
     }
     Engine::Transform& character = animator->GetTransform();
     Engine::SceneObject& hat = GetEngine().Instantiate(*headTemplate, *head);

@@ -99,6 +99,26 @@ TEST_F(CustomerPumpkinHeadTest, ShowingSwapsInTheMeshWithoutHeadTriangles) {
     EXPECT_EQ(_skin->SharedMesh(), _mesh);
 }
 
+TEST_F(CustomerPumpkinHeadTest, CharactersWearingOneBodyShareOneMaskedCopyAndAChangedBodyGetsItsOwn) {
+    CustomerPumpkinHead& first = Pumpkin();
+    first.SetVisible(true, false);
+    const std::shared_ptr<Mesh> masked = _skin->SharedMesh();
+    first.DisposeAppearance();
+    // The next customer of the same palette wears the same body: it is masked with the copy already made.
+    CustomerPumpkinHead& second = Pumpkin();
+    second.SetVisible(true, false);
+    EXPECT_EQ(_skin->SharedMesh(), masked);
+    second.DisposeAppearance();
+
+    // A body changed since is masked anew, from what it holds now.
+    _mesh->SetTriangles(1, {0, 1, 2});
+    CustomerPumpkinHead& third = Pumpkin();
+    third.SetVisible(true, false);
+    ASSERT_NE(_skin->SharedMesh(), masked);
+    EXPECT_EQ(_skin->SharedMesh()->GetTriangles(1), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_TRUE(masked->GetTriangles(1).empty());
+}
+
 TEST_F(CustomerPumpkinHeadTest, NoPumpkinWithoutAUsableRig) {
     struct Case {
         const char* Name;
@@ -195,7 +215,6 @@ TEST_F(CustomerPumpkinHeadTest, DisposeRestoresTheMeshesAndDestroysThePumpkin) {
     pumpkin.DisposeAppearance();
     EXPECT_EQ(_skin->SharedMesh(), _mesh);
     EXPECT_EQ(pumpkin.Pumpkin(), nullptr);
-    EXPECT_TRUE(masked.expired());
     EXPECT_TRUE(!hat || hat->IsDestroyRequested());
 
     CustomerPumpkinHead& again = Pumpkin();
@@ -203,6 +222,13 @@ TEST_F(CustomerPumpkinHeadTest, DisposeRestoresTheMeshesAndDestroysThePumpkin) {
     ASSERT_TRUE(Masked());
     again.DestroyImmediate();
     EXPECT_EQ(_skin->SharedMesh(), _mesh);
+
+    // The masked copy is kept for its body mesh only: once that body is gone, the next masking lets it go.
+    _skin->SetSharedMesh(std::make_shared<Mesh>(*_mesh));
+    _mesh.reset();
+    EXPECT_FALSE(masked.expired());
+    Pumpkin().SetVisible(true, false);
+    EXPECT_TRUE(masked.expired());
 }
 
 }  // namespace
