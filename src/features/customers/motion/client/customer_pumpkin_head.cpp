@@ -171,7 +171,7 @@ void CustomerPumpkinHead::DisposeAppearance() {
     _hat = nullptr;
     _skins.clear();
     _originals.clear();
-    _masked.clear();  // the last references of the masked copies
+    _masked.clear();  // the shared masked copies stay with their source meshes
 }
 
 void CustomerPumpkinHead::OnDisable() {

@@ -2,9 +2,10 @@
 
 // A pumpkin worn in place of a humanoid character's head for a seasonal event.
 // The pumpkin hangs from the head bone; while it shows, the character's skinned
-// meshes are swapped for copies without the triangles weighted to the head.
-// DisposeAppearance, also run when the component is destroyed, gives the full
-// meshes back and destroys everything the component made.
+// meshes are swapped for copies without the triangles weighted to the head (one
+// copy per mesh and head, shared by every character wearing that mesh and kept
+// while the mesh lives). DisposeAppearance, also run when the component is
+// destroyed, gives the full meshes back and destroys everything the component made.
 
 #include <memory>
 #include <vector>
@@ -34,7 +35,7 @@ public:
     static constexpr int ReactionVibrations = 5;
     static constexpr float ReactionElasticity = 0.35f;
 
-    // Builds the masked meshes and places the pumpkin under the head bone, hidden. Nothing when a pumpkin exists,
+    // Finds or builds the masked meshes and places the pumpkin under the head bone, hidden. Nothing when a pumpkin exists,
     // the template or animator is missing, or the rig is not humanoid or has no head bone.
     void Initialize(std::shared_ptr<const Engine::ObjectTemplate> headTemplate, Engine::Animation::Animator* animator);
 
