@@ -147,7 +147,11 @@ bool NavigationCustomerWalker::HasCustomerArrived(std::string_view customerId, c
 }
 
 bool NavigationCustomerWalker::TryGetCustomerPosition(std::string_view customerId, Point& point) {
-    const auto pose = _walking.Contains(customerId) ? _walking.Pose(customerId) : std::nullopt;
+    // One lookup: a walker that is retiring has no position here, as for one that is not walking.
+    auto pose = _walking.Pose(customerId);
+    if (pose && pose->Retiring) {
+        pose.reset();
+    }
     point = pose ? ToPoint(pose->Position) : Point{};
     return pose.has_value();
 }
