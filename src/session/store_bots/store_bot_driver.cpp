@@ -503,8 +503,11 @@ void StoreBotDriver::ReportCustomers(const Features::Customers::Client::Customer
     if (_composition->IsHost() && customers != nullptr) {
         // Told in plan order, as the customers came in (the replica keeps them by id).
         std::vector<const Features::Customers::Shared::CustomerEntityStateDto*> entered;
-        customers->VisitActive([this, &entered](const auto& customer) {
-            if (_seenCustomers.insert(customer.EntityId).second) {
+        const auto look = ++_customerLooks;
+        customers->VisitActive([this, &entered, look](const auto& customer) {
+            const auto [seen, inserted] = _seenCustomers.try_emplace(customer.EntityId, look);
+            seen->second = look;
+            if (inserted) {
                 entered.push_back(&customer);
             }
         });
@@ -514,13 +517,9 @@ void StoreBotDriver::ReportCustomers(const Features::Customers::Client::Customer
             Say("host: customer " + customer->EntityId + " entered");
         }
         // Those who left are forgotten, so a host playing for weeks keeps only the store's current customers.
-        // Every active customer is in the set by now: it holds others only when someone left.
+        // Every active customer is seen by this look: the others have left.
         if (_seenCustomers.size() > static_cast<std::size_t>(customers->ActiveCount())) {
-            std::erase_if(_seenCustomers, [customers](const std::string& id) {
-                bool inside = false;
-                customers->VisitActive([&](const auto& customer) { inside = inside || customer.EntityId == id; });
-                return !inside;
-            });
+            std::erase_if(_seenCustomers, [look](const auto& seen) { return seen.second != look; });
         }
     }
     const auto sales = _device.Store()->CustomerReplica()->CaptureSales();

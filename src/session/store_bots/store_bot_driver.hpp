@@ -312,11 +312,14 @@ private:
     std::int32_t _reportedPhase = -1;
     std::size_t _reportedVotes = 0;
     bool _summaryReported = false;
-    std::set<std::string> _seenCustomers;
+    // host: the customers told as come in, each with the look (_customerLooks) that last found it in the store
+    std::map<std::string, std::uint64_t> _seenCustomers;
+    std::uint64_t _customerLooks = 0;
     std::weak_ptr<const void> _lookedReplica;  // the customer replica CustomersIfChanged last looked at
     std::uint32_t _lookedRevision = 0;         // and its state revision then
     std::map<std::string, Features::Customers::Shared::CustomerEntityStateDto> _thieves;  // in the store, last seen
-    std::string _thiefPlan;  // host: the event arrivals last reported
+    std::string _thiefPlan;     // host: the event arrivals last reported
+    std::string _thiefPlanNow;  // host: the event arrivals as this frame reads them
     std::int64_t _reportedTransactions = 0;
     double _openedAt = -1.0;
     std::int64_t _openedBytes = 0;

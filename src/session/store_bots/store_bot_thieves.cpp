@@ -31,12 +31,20 @@ void StoreBotDriver::ReportThieves(const Features::Customers::Client::CustomerEn
     if (_composition->IsHost()) {
         const auto& world = _device.Store()->Customers();
         const auto* schedule = world && world->Runtime().Schedule() ? &*world->Runtime().Schedule() : nullptr;
-        std::string plan;
+        // Written into kept storage each frame: only a changed plan is told (and copied).
+        auto& plan = _thiefPlanNow;
+        plan.clear();
         if (schedule != nullptr) {
             for (const auto& entry : schedule->Entries()) {
                 if (!entry.RandomEventId.empty()) {
-                    plan += (plan.empty() ? "" : ",") + entry.RandomEventId + "#" + std::to_string(entry.PlanIndex) +
-                            "@" + std::to_string(entry.ScheduledTimeMilliseconds);
+                    if (!plan.empty()) {
+                        plan += ',';
+                    }
+                    plan += entry.RandomEventId;
+                    plan += '#';
+                    plan += std::to_string(entry.PlanIndex);
+                    plan += '@';
+                    plan += std::to_string(entry.ScheduledTimeMilliseconds);
                 }
             }
         }
