@@ -92,9 +92,18 @@ void DeliveryTruckWiring::ConfigureAuthority() {
         std::move(tutorialEligible));
     _authority->Warning = [this](std::string_view message) { _session.LogWarning(message); };
     _tick = _session.Customers()->SimulationTicked().Subscribe([this](std::int32_t milliseconds) {
-        if (_authority) {
-            _authority->Tick(milliseconds);
+        if (!_authority) {
+            return;
         }
+        struct Step {
+            DeliveryTruckWiring& Owner;
+            explicit Step(DeliveryTruckWiring& owner) : Owner(owner) {
+                Owner._stepping = true;
+                Owner._stepActorsRead = false;
+            }
+            ~Step() { Owner._stepping = false; }
+        } step(*this);
+        _authority->Tick(milliseconds);
     });
 }
 
@@ -139,7 +148,7 @@ float DeliveryTruckWiring::Clearance(const DeliveryTruckState& truck) const {
         clearance = std::min(clearance,
                              TrafficFlow::Clearance(p.x, p.y, p.z, d.x, d.z, HalfLength, HalfWidth, obstacle, gap));
     };
-    for (const auto& obstacle : services.CrossingObstaclesNow()) {
+    for (const auto& obstacle : CrossingObstaclesNow()) {
         against(obstacle, CrossingGap);
     }
     const auto& routes = flow->Routes();
@@ -155,6 +164,39 @@ float DeliveryTruckWiring::Clearance(const DeliveryTruckState& truck) const {
         against(*car, CarGap);
     }
     return clearance;
+}
+
+void DeliveryTruckWiring::ReadStepActors() const {
+    if (_stepActorsRead) {
+        return;
+    }
+    const auto& services = _session.Services();
+    if (services.RoadActors) {
+        services.RoadActors(_stepActors);
+    } else {
+        _stepActors.clear();
+    }
+    _stepCrossings.clear();
+    if (services.CrossingObstacles) {
+        services.CrossingObstacles(_stepActors, _stepCrossings);
+    }
+    _stepActorsRead = true;
+}
+
+const std::vector<RoadActor>& DeliveryTruckWiring::RoadActorsNow() const {
+    if (!_stepping) {
+        return _session.Services().RoadActorsNow();
+    }
+    ReadStepActors();
+    return _stepActors;
+}
+
+const std::vector<DeliveryTruckWiring::Obstacle>& DeliveryTruckWiring::CrossingObstaclesNow() const {
+    if (!_stepping) {
+        return _session.Services().CrossingObstaclesNow();
+    }
+    ReadStepActors();
+    return _stepCrossings;
 }
 
 void DeliveryTruckWiring::Sweep(float before, float after, bool express) {
@@ -201,7 +243,7 @@ void DeliveryTruckWiring::Sweep(float before, float after, bool express) {
     }
     const auto& balance = _session.StoreBalance();
     const float speed = express ? balance.DeliveryExpressSpeed : balance.DeliveryNormalSpeed;
-    for (const auto& actor : services.RoadActorsNow()) {
+    for (const auto& actor : RoadActorsNow()) {
         const auto& at = actor.Position;
         if (std::abs(at[1] - p0.y) >= HitHeight) {
             continue;

@@ -83,6 +83,12 @@ private:
     float Clearance(const Features::Orders::Shared::DeliveryTruckState& truck) const;
     void Sweep(float before, float after, bool express);
     void UnbindTrucks();
+    // The people on the road and the crossings' obstacles they make, as the store's services tell them: read once
+    // for a whole fleet step (nobody moves while the trucks step; a hit is only planned), and afresh at any other
+    // time.
+    const std::vector<RoadActor>& RoadActorsNow() const;
+    const std::vector<Obstacle>& CrossingObstaclesNow() const;
+    void ReadStepActors() const;
 
     StoreDayContext& _session;
     std::shared_ptr<DeliveryWorld> _world;
@@ -90,6 +96,10 @@ private:
     // Kept until the wiring is destroyed: the server's registrations and the orders' delivery check refer to it.
     std::unique_ptr<Features::Orders::Server::DeliveryTruckAuthority> _authority;
     Foundation::Subscription _tick;
+    bool _stepping = false;                  // the fleet is stepping (its tick)
+    mutable bool _stepActorsRead = false;    // and _stepActors and _stepCrossings hold this step's
+    mutable std::vector<RoadActor> _stepActors;
+    mutable std::vector<Obstacle> _stepCrossings;
 
     Engine::ObjectRef<TruckScene> _scene;
     // A gameplay scene was bound (and searched for a truck scene) and not unbound since.
