@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "capture/game_view_hold.hpp"
+#include "engine/animation/animator.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/skinned_mesh_renderer.hpp"
 #include "features/store_day/lighting/store_day_lighting.hpp"
 
 namespace Quorvane::Pellowick::Apps::Game {
@@ -19,6 +22,32 @@ const Vec3 UnderLamp{0.0F, 0.02F, -12.0F};
 const Vec3 BesideLamp{4.0F, 0.02F, -12.0F};
 constexpr float SkyMetres = 150.0F;
 constexpr int Patch = 9;
+// A figure (anything drawn with a skin: a customer, a passer-by, staff, a player) counts as an upright body this
+// wide round its feet and this tall; its body in the line of sight hides the pavement behind it.
+constexpr float FigureRadius = 0.5F;
+constexpr float FigureHeight = 2.0F;
+// How long a shot waits for a figure to leave the view before it is taken all the same (saying so).
+constexpr double LongestWaitSeconds = 15.0;
+
+// The shortest distance between the segments p0-p1 and q0-q1.
+float SegmentDistance(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1) {
+    const Vec3 d1 = p1 - p0;
+    const Vec3 d2 = q1 - q0;
+    const Vec3 r = p0 - q0;
+    const float a = glm::dot(d1, d1);
+    const float e = glm::dot(d2, d2);
+    const float f = glm::dot(d2, r);
+    const float c = glm::dot(d1, r);
+    const float b = glm::dot(d1, d2);
+    const float denominator = a * e - b * b;
+    float s = denominator > 1e-8F ? std::clamp((b * f - c * e) / denominator, 0.0F, 1.0F) : 0.0F;
+    float t = e > 1e-8F ? (b * s + f) / e : 0.0F;
+    if (t < 0.0F || t > 1.0F) {
+        t = std::clamp(t, 0.0F, 1.0F);
+        s = a > 1e-8F ? std::clamp((b * t - c) / a, 0.0F, 1.0F) : 0.0F;
+    }
+    return glm::length((p0 + d1 * s) - (q0 + d2 * t));
+}
 
 int Luma(const Vec3& colour) { return static_cast<int>(std::lround(0.299F * colour.r + 0.587F * colour.g + 0.114F * colour.b)); }
 
@@ -53,9 +82,11 @@ GameDayCapture::GameDayCapture(Engine::EngineInstance& engine, Engine::Desktop::
                                std::filesystem::path directory)
     : _engine(engine), _backend(backend), _directory(std::move(directory)) {
     _frame = engine.Frame().Subscribe(Engine::FrameSlot::Render, [this] { OnFrame(); });
+    GameCaptureDue::Set(true);
 }
 
 GameDayCapture::~GameDayCapture() {
+    GameCaptureDue::Set(false);
     if (Engine::SceneObject* camera = _camera.Get()) {
         camera->Destroy();
     }
@@ -72,7 +103,10 @@ std::optional<std::pair<int, int>> GameDayCapture::Screen(Vec3 world) const {
 }
 
 void GameDayCapture::OnFrame() {
-    if (Done()) return;
+    if (Done()) {
+        GameCaptureDue::Set(false);
+        return;
+    }
     if (_requestedAt >= 0) {
         if (_backend.RenderedFrames() > _requestedAt) {
             Report(_shots == 0 ? "noon" : "dusk");
@@ -95,6 +129,22 @@ void GameDayCapture::OnFrame() {
         _shots = 2;
         return;
     }
+    // The pavement is measured with nobody standing in front of it: the shot waits until no figure stands in the
+    // line of sight to either point (at most LongestWaitSeconds, then it is taken and says who stood there).
+    const double now = _engine.Time().RealtimeSinceStartup();
+    _blocker = Blocker();
+    if (_waitingSince < 0.0) {
+        _waitingSince = now;
+        if (!_blocker.empty()) {
+            std::printf("pellowick-game: day shots wait for a clear view at %s: %s stands in it\n",
+                        _shots == 0 ? "noon" : "dusk", _blocker.c_str());
+            std::fflush(stdout);
+        }
+    }
+    if (!_blocker.empty() && now - _waitingSince < LongestWaitSeconds) {
+        return;
+    }
+    _waitingSince = -1.0;
     if (_camera.Get() == nullptr) {
         auto& object = _engine.CreateObject("DayShotCamera");
         auto& camera = object.AddComponent<Engine::Camera>();
@@ -106,6 +156,25 @@ void GameDayCapture::OnFrame() {
     _camera.Get()->SetActive(true);
     _backend.CaptureNextFrame();
     _requestedAt = _backend.RenderedFrames();
+}
+
+std::string GameDayCapture::Blocker() const {
+    for (const auto* skin : _engine.FindComponents<Engine::SkinnedMeshRenderer>()) {
+        if (!skin->IsActiveAndEnabled()) continue;
+        // A figure stands on the feet of its animated root (its skin's object when it has none).
+        const auto* animator = skin->Object().GetComponentInParent<Engine::Animation::Animator>();
+        const Engine::SceneObject& figure = animator != nullptr ? animator->Object() : skin->Object();
+        const Vec3 feet = figure.GetTransform().Position();
+        const Vec3 head = feet + Vec3(0.0F, FigureHeight, 0.0F);
+        for (const Vec3& point : {UnderLamp, BesideLamp}) {
+            if (SegmentDistance(Eye, point, feet, head) < FigureRadius) {
+                // Named by the object that holds it (a customer's or a passer-by's), else by its own.
+                const auto* holder = figure.GetTransform().Parent();
+                return holder != nullptr ? holder->Object().Name() : figure.Name();
+            }
+        }
+    }
+    return {};
 }
 
 void GameDayCapture::Report(const char* name) {
@@ -134,10 +203,11 @@ void GameDayCapture::Report(const char* name) {
         std::fflush(stdout);
         return;
     }
+    const std::string standing = _blocker.empty() ? std::string() : " (" + _blocker + " stood in the view)";
     std::printf("pellowick-game: day shot %s: sky %s at (%d,%d), under the lamp luma %d at (%d,%d), beside it luma %d "
-                "at (%d,%d), saved %s\n",
+                "at (%d,%d), saved %s%s\n",
                 name, Rgb(*sky).c_str(), skyAt->first, skyAt->second, Luma(*pool), under->first, under->second,
-                Luma(*street), beside->first, beside->second, path.c_str());
+                Luma(*street), beside->first, beside->second, path.c_str(), standing.c_str());
     std::fflush(stdout);
 }
 

@@ -2,10 +2,12 @@
 
 // --pwk-day-shots=DIR: the store day's light on the screen at two hours, each seen from one fixed spot on the
 // pavement in front of the store (a camera of its own, drawn over the player's for that one frame), looking past
-// the middle street lamp along the street and up at the sky: at noon (12:00) and after dusk (19:30). Each frame
-// goes to DIR (day-noon.png, day-dusk.png) and the game says what it sees: the sky's colour high above the street
-// and, after dusk, the light of the pavement under the lamp and of the pavement beside it, so a test sees the day's
-// sky and the street lamps where a player sees them.
+// the middle street lamp along the street and up at the sky: at noon (12:00) and after dusk (19:30), each at the
+// first frame from then on with no figure (a customer, a passer-by) standing in front of the pavement it measures.
+// Each frame goes to DIR (day-noon.png, day-dusk.png) and the game says what it sees: the sky's colour high above
+// the street and, after dusk, the light of the pavement under the lamp and of the pavement beside it, so a test sees
+// the day's sky and the street lamps where a player sees them. The window stays open until both are taken
+// (GameCaptureDue), also when the input pilot's plan ends before dusk.
 
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +51,8 @@ private:
     void Report(const char* name);
     // Where a world point lands in the frame, from the top-left; none behind the camera.
     std::optional<std::pair<int, int>> Screen(Engine::Vec3 world) const;
+    // The name of a figure standing in the line of sight from the eye to a pavement point measured; empty when none.
+    std::string Blocker() const;
 
     Engine::EngineInstance& _engine;
     Engine::Desktop::DesktopBackend& _backend;
@@ -57,6 +61,8 @@ private:
     int _shots = 0;  // taken so far: noon, then dusk
     std::int64_t _requestedAt = -1;  // the rendered-frame count when the shot's camera was put up; -1: none up
     Engine::ObjectRef<Engine::SceneObject> _camera;
+    double _waitingSince = -1.0;  // the engine's real time when the due shot began to wait for a clear view; -1: none
+    std::string _blocker;         // who stood in the view when the shot was taken; empty: nobody
 };
 
 }  // namespace Quorvane::Pellowick::Apps::Game

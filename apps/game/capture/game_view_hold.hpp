@@ -21,4 +21,19 @@ private:
     }
 };
 
+// A capture whose frames come at an hour of the store's day (the day shots) keeps the window open until it has them:
+// the input pilot's plan may end sooner on a slow machine, and the window then runs on instead of closing.
+class GameCaptureDue {
+public:
+    // The capture still has frames to take (true) or has them all (false).
+    static void Set(bool due) noexcept { Flag() = due; }
+    static bool Due() noexcept { return Flag(); }
+
+private:
+    static bool& Flag() noexcept {
+        static bool due = false;
+        return due;
+    }
+};
+
 }  // namespace Quorvane::Pellowick::Apps::Game

@@ -230,7 +230,8 @@ void GameInputPilot::OnFrame() {
                 Say("the store holds " + _finishedHolding);
             }
         }
-        if (_pendingShots.empty()) {
+        // A plan that went well leaves the window to a capture still due (its frames come at a later hour).
+        if (_pendingShots.empty() && (_status != 0 || !GameCaptureDue::Due())) {
             _stop.request_stop();
         }
         return;
