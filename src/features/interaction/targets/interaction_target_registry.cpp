@@ -1,6 +1,8 @@
 #include "features/interaction/targets/interaction_target_registry.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 #include "engine/core/engine_instance.hpp"
 #include "core/foundation/errors.hpp"
@@ -8,7 +10,21 @@
 
 namespace Quorvane::Pellowick::Features::Interaction {
 
+namespace {
+
+// The registries that exist in the process, in any engine.
+std::atomic<std::int64_t> LiveRegistries{0};
+
+}  // namespace
+
+InteractionTargetRegistry::InteractionTargetRegistry() { LiveRegistries.fetch_add(1, std::memory_order_relaxed); }
+
+InteractionTargetRegistry::~InteractionTargetRegistry() { LiveRegistries.fetch_sub(1, std::memory_order_relaxed); }
+
 InteractionTargetRegistry* InteractionTargetRegistry::Find(const Engine::EngineInstance& engine) {
+    if (LiveRegistries.load(std::memory_order_relaxed) <= 0) {
+        return nullptr;
+    }
     for (const Engine::Scene& scene : engine.Scenes().LoadedScenes()) {
         if (auto* registry = scene.FindFirstComponent<InteractionTargetRegistry>()) {
             return registry;

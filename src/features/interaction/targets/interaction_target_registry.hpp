@@ -20,9 +20,12 @@ namespace Quorvane::Pellowick::Features::Interaction {
 
 class InteractionTargetRegistry final : public Engine::Component {
 public:
-    InteractionTargetRegistry() = default;
+    InteractionTargetRegistry();
+    ~InteractionTargetRegistry() override;
 
-    // The first registry of the loaded scenes, then of the persistent scene; null when none.
+    // The first registry of the loaded scenes, then of the persistent scene; null when none. While no registry
+    // exists in the process (the programs make none) it answers null at once instead of walking the scenes, which
+    // every target enabled would otherwise do.
     static InteractionTargetRegistry* Find(const Engine::EngineInstance& engine);
 
     // Empties `destination`, then appends every listed target that still exists

@@ -335,6 +335,18 @@ TEST_F(InteractionTargetTest, RegistriesAreKeptPerWorldAndTakeInEarlierTargets) 
     separate.CopyActiveTargets(&list);
     EXPECT_EQ(list, (TargetList{&pinned}));
     EXPECT_EQ(Active(), (TargetList{&mine}));
+
+    // Once no world has a registry, a target enabled joins none and no world lists any.
+    registry.Object().DestroyImmediate();
+    separate.Object().DestroyImmediate();
+    Registry().Destroy();
+    StepFrames(1);
+    EXPECT_EQ(InteractionTargetRegistry::Find(_engine), nullptr);
+    EXPECT_EQ(InteractionTargetRegistry::Find(other), nullptr);
+    _engine.CreateObject("After").AddComponent<InteractionTarget>();
+    EXPECT_TRUE(Active().empty());
+    InteractionTarget::CopyActiveTargets(other, &list);
+    EXPECT_TRUE(list.empty());
 }
 
 }  // namespace
