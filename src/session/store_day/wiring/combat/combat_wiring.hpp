@@ -182,6 +182,8 @@ private:
     // The other characters' knock-downs, with the scene's combat settings; none without them.
     UiAudio _audio;
     std::unique_ptr<Features::Combat::Scene::CombatKnockdownPresenter> _presenter;
+    // The scene's combat settings the presenter was made with (each new actor's voice is read from them).
+    Engine::ObjectRef<Features::Combat::Scene::CombatSceneSettings> _settings;
 
     // The local knock-down as presented.
     bool _localDown = false;

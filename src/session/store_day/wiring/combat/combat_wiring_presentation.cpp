@@ -91,6 +91,7 @@ void CombatWiring::BindPresenter(StoreDaySceneContext& context) {
         return;
     }
     const auto& balance = _session.StoreBalance().Combat;
+    _settings = Engine::ObjectRef(settings);
     _presenter = std::make_unique<Features::Combat::Scene::CombatKnockdownPresenter>(
         settings, Features::Combat::Scene::CombatKnockdownPresenter::Timings{balance.DownMilliseconds,
                                                                               balance.RecoveryMilliseconds});
@@ -199,7 +200,8 @@ void CombatWiring::RegisterTarget(const std::string& key, Engine::SceneObject& r
         auto* animator = root.GetComponentInChildren<Engine::Animation::Animator>(true);
         if (animator != nullptr && animator->IsHuman()) {
             // The character's voice comes from its body: the scene's settings name the female voices' meshes.
-            const auto* settings = _scene ? Features::Combat::Scene::CombatSceneSettings::Find(*_scene) : nullptr;
+            // Those the presenter was made with: no walk of the scene for every customer and passer-by.
+            const auto* settings = _scene ? _settings.Get() : nullptr;
             const bool female =
                 settings != nullptr && Features::Combat::UI::UsesFemaleVoice(root, settings->FemaleVoiceMeshes);
             _presenter->AddActor(key, &root.GetTransform(), animator, female);
@@ -297,6 +299,7 @@ void CombatWiring::UnbindCombat() {
     if (_presenter) {
         _presenter->Unbind();
         _presenter.reset();
+        _settings = {};
     }
     _audio.Target = {};
     if (_localDown) {
