@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Soak bench (not a test): a store host and three bot guests over 127.0.0.1 play DAYS 60 s days in a row. After
-# each day's settlement the host's resident memory is read from /proc/PID/status; the bench prints day -> RSS,
-# the growth after day 1 (per day and per minute, least squares) and whether every day settled on all four
-# processes with the same figures.
+# each day's settlement the host's resident memory is read from /proc/PID/status; the bench prints day -> RSS
+# (and its two parts: anonymous memory, the heap's among it, and pages of files, chiefly the program's own code,
+# resident once that code has run), the growth after day 1 (per day and per minute, least squares; also of the
+# anonymous part) and whether every day settled on all four processes with the same figures.
 #
 #   store_soak.sh PATH-TO-pellowick-local-session [DAYS]    (DAYS default 20; about 80 s a day)
 #
@@ -32,6 +33,7 @@ start() {
     pids[$name]=$!
 }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2> /dev/null; }
+status_kb() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status" 2> /dev/null; }
 summaries() { grep -c "^\[Session\] $1 day [0-9]* summary:" "$work/$1.out"; }
 
 store=(--pwk-store --pwk-guest-count=3 --pwk-day-seconds=60 --pwk-days="$DAYS")
@@ -48,7 +50,7 @@ done
 host_pid="${pids[host]}"
 began="$EPOCHREALTIME"
 echo "host pid $host_pid, $DAYS days; RSS at start $(rss_kb "$host_pid") KB"
-printf '%4s %10s %8s\n' day rss_kb minutes
+printf '%4s %10s %8s %10s %10s\n' day rss_kb minutes anon_kb file_kb
 samples="$work/samples"
 : > "$samples"
 seen=0
@@ -57,8 +59,10 @@ while kill -0 "$host_pid" 2> /dev/null; do
     if [ "$count" -gt "$seen" ]; then
         seen="$count"
         rss="$(rss_kb "$host_pid")"
+        anon="$(status_kb "$host_pid" RssAnon)"
+        file="$(status_kb "$host_pid" RssFile)"
         minutes="$(awk -v a="$began" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", (b - a) / 60 }')"
-        printf '%4d %10d %8s\n' "$seen" "$rss" "$minutes" | tee -a "$samples"
+        printf '%4d %10d %8s %10d %10d\n' "$seen" "$rss" "$minutes" "${anon:-0}" "${file:-0}" | tee -a "$samples"
     fi
     sleep 0.2
 done
@@ -71,7 +75,8 @@ for id in guest-1 guest-2 guest-3; do
 done
 
 # Growth after day 1: least squares over the samples from day 1 on.
-awk '{ n++; x = $3; y = $2; sx += x; sy += y; sxx += x * x; sxy += x * y; d[n] = $1; r[n] = y; m[n] = x }
+awk '{ n++; x = $3; y = $2; sx += x; sy += y; sxx += x * x; sxy += x * y; d[n] = $1; r[n] = y; m[n] = x
+       a[n] = $4; sa += $4; sxa += x * $4 }
      END {
          if (n < 3) { print "too few days for a slope"; exit }
          per_minute = (n * sxy - sx * sy) / (n * sxx - sx * sx)
@@ -80,6 +85,8 @@ awk '{ n++; x = $3; y = $2; sx += x; sy += y; sxx += x * x; sxy += x * y; d[n] =
          half = int((n + 1) / 2)
          if (n >= 5) printf "first half %.1f KB a minute, second half %.1f KB a minute\n",
                 (r[half] - r[1]) / (m[half] - m[1]), (r[n] - r[half]) / (m[n] - m[half])
+         if (n >= 5) printf "anonymous: %d -> %d KB; %.1f KB a minute (least squares), second half %.1f KB a minute\n",
+                a[1], a[n], (n * sxa - sx * sa) / (n * sxx - sx * sx), (a[n] - a[half]) / (m[n] - m[half])
      }' "$samples"
 
 # Every day settled on every process with the same figures.
