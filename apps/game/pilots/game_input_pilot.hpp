@@ -191,8 +191,9 @@ private:
     Status EarnCoupons(std::int64_t balance);
     // The claw machine's steps (game_claw_pilot.cpp): played until a prize is paid, a miss bought again with a
     // coupon in the panel the machine opens (at most MaximumClawAttempts tries), the prize then owned in personal
-    // progress.
-    static constexpr std::int32_t MaximumClawAttempts = 3;
+    // progress. A grab over a prize pays about four times in five (the fingers close on a real pile): three misses
+    // in a row would end about one run in 60, five about one in a thousand.
+    static constexpr std::int32_t MaximumClawAttempts = 5;
     std::vector<Step> ClawSteps();
     Status PlayTheClaw();
     Status SeeThePrizeOwned();
