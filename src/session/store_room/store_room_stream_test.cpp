@@ -1,11 +1,12 @@
-// What a guest of a crowded store receives of the host's commits: the customers' commits in batches that leave at
-// most every 0.2 s while nobody's command waits for its answer, and no customer commit that repeats the state the
-// guest has already.
+// What a guest of a crowded store receives of the host's commits while its customers walk, pick, queue and pay at
+// the counter the host's player serves: the customers' commits in batches that leave at most every 0.2 s, and no
+// customer commit that repeats the state the guest has already.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,15 +16,20 @@
 #include "core/crypto/random.hpp"
 #include "core/protocol/command_messages.hpp"
 #include "core/protocol/wire_codec.hpp"
+#include "engine/core/engine_fixture_for_tests.hpp"
+#include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/customers/shared/customer_entity_records.hpp"
 #include "features/customers/shared/customer_entity_wire_contract.hpp"
 #include "features/customers/shared/customer_json.hpp"
 #include "session/store_room/store_room_crowded_content_for_tests.hpp"
 #include "session/store_room/store_room_for_tests.hpp"
+#include "session/store_room/store_room_player_actions.hpp"
+#include "session/store_room/store_room_scene.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
 
+using Features::Customers::Shared::CustomerActivityPhase;
 using Features::Customers::Shared::CustomerEntityChangeKind;
 using Features::Customers::Shared::CustomerEntityCommitDto;
 using Features::Customers::Shared::CustomerEntityStateDto;
@@ -31,12 +37,15 @@ using Features::Customers::Shared::CustomerEntityWireContract;
 using Features::StoreDay::Shared::StoreDayPhase;
 using Networking::Protocol::CommitBatchMessage;
 using Networking::Protocol::WireMessageKind;
+using StoreRoomStream = Engine::Testing::EngineTest;
 
 // The customer commits a guest was sent in commit batches, as they arrive: batches counted, and the states of the
-// Updated commits that equal the customer's state the guest held already.
+// Updated commits that equal the customer's state the guest held already; and how many customers the commits
+// showed walking to a shelf, taking a product, queued at a counter and leaving with their purchase.
 struct CustomerStream {
     std::int64_t Batches = 0;
     std::int64_t CustomerCommits = 0;
+    std::set<std::string> Walked, Picked, Queued, Paid;
     std::vector<std::string> Repeats;  // "<cause>: <entity id>" of each Updated commit that changed nothing
 
     void Add(const CommitBatchMessage& batch) {
@@ -57,6 +66,12 @@ struct CustomerStream {
                     continue;
                 }
                 const auto& state = *customer->Customer;
+                if (state.Phase == CustomerActivityPhase::GoingToShelf) Walked.insert(state.EntityId);
+                if (state.Phase == CustomerActivityPhase::TakingProduct) Picked.insert(state.EntityId);
+                if (state.QueueIndex >= 0) Queued.insert(state.EntityId);
+                if (state.Outcome == Features::Customers::Shared::CustomerShoppingOutcome::Purchased) {
+                    Paid.insert(state.EntityId);
+                }
                 const auto held = _held.find(state.EntityId);
                 if (customer->Kind == CustomerEntityChangeKind::Updated && held != _held.end() &&
                     held->second == state) {
@@ -72,26 +87,53 @@ private:
     std::map<std::string, CustomerEntityStateDto> _held;
 };
 
-TEST(StoreRoomStream, ACrowdedStoresCustomerCommitsReachAGuestAtTheBatchRateWithoutRepeats) {
+TEST_F(StoreRoomStream, ACrowdedStoresCustomerCommitsReachAGuestAtTheBatchRateWithoutRepeats) {
     const auto directory = std::filesystem::temp_directory_path() / ("store-room-stream-" + Crypto::NewRandomHexId128());
     {
+        // The host binds the store's scene (its shelves, counter and walkable floor), so its customers walk.
+        auto scene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Testing::Crowded());
         StoreRoomSettings settings;
         settings.BossCalls = false;
         settings.SaveDirectory = directory;
         settings.SaveProtection = Testing::TestSaveProtection();
         Testing::Room room(Testing::Crowded(), std::move(settings), true);
         room.Join();
-        Testing::PriceThePackagedProducts(*room.Host);
-        ASSERT_TRUE(room.Host->Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
-        ASSERT_TRUE(room.StepUntil([&] { return room.Host->Store()->Replica()->Capture().Phase == StoreDayPhase::Open; }));
-        const auto inside = [&] {
-            return room.Host->Store()->CustomerEntityAuthority()->CaptureActiveCustomers().size();
+        auto& host = *room.Host;
+        Testing::TickingPlayer player;
+        auto motion = MotionOf(*scene);
+        motion.Customers = scene->Customers;
+        motion.Player = &player;
+        host.BindScene(_engine, _engine.Scenes().ActiveScene(), motion);
+        const auto places = PlacesOf(*scene);
+        StoreRoomPlayerActions actions(host, places);
+        double now = 0.0;
+        int frames = 0;
+        bool serving = false;  // the host's player takes the counter and serves its queue, a step every 0.25 s
+        const auto until = [&](const std::function<bool()>& done, double seconds) {
+            return room.StepUntil(
+                [&] {
+                    now += Testing::FrameSeconds;
+                    actions.Tick(now, places.Cashier, 180.0f);
+                    if (serving && ++frames % 15 == 0) {
+                        actions.Interact();
+                    }
+                    _engine.Step(Testing::FrameSeconds);
+                    player.Ticked.Raise(static_cast<float>(Testing::FrameSeconds));
+                    return done();
+                },
+                seconds);
         };
-        ASSERT_TRUE(room.StepUntil([&] { return inside() >= 30; }, 40.0)) << "the store fills with customers";
-        // From here nobody commands anything: every batch is the host's own system commits, gathered for 0.2 s.
+        auto* counter = scene->Counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>();
+        ASSERT_TRUE(until([&] { return counter->Mode().IsRuntimeReady(); }, 20.0));
+        Testing::PriceThePackagedProducts(host);
+        ASSERT_TRUE(host.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
+        ASSERT_TRUE(until([&] { return host.Store()->Replica()->Capture().Phase == StoreDayPhase::Open; }, 20.0));
+        serving = true;
+        const auto inside = [&] { return host.Store()->CustomerEntityAuthority()->CaptureActiveCustomers().size(); };
+        ASSERT_TRUE(until([&] { return inside() >= 20; }, 40.0)) << "the store fills with customers";
         const std::size_t from = room.HostTap->SentEnvelopes().size();
         constexpr double Seconds = 20.0;
-        room.StepUntil([] { return false; }, Seconds);
+        until([] { return false; }, Seconds);
         CustomerStream stream;
         const auto& sent = room.HostTap->SentEnvelopes();
         for (std::size_t i = from; i < sent.size(); ++i) {
@@ -105,9 +147,13 @@ TEST(StoreRoomStream, ACrowdedStoresCustomerCommitsReachAGuestAtTheBatchRateWith
                 stream.Add(*batch);
             }
         }
-        EXPECT_GT(stream.CustomerCommits, 0) << "the customers walked, shopped and queued while measured";
+        EXPECT_FALSE(stream.Walked.empty()) << "customers walked to the shelves while measured";
+        EXPECT_FALSE(stream.Picked.empty()) << "customers took products";
+        EXPECT_FALSE(stream.Queued.empty()) << "customers queued at the counter";
+        EXPECT_FALSE(stream.Paid.empty()) << "customers paid at the counter";
         EXPECT_LE(static_cast<double>(stream.Batches), 5.25 * Seconds) << "at most one batch every 0.2 s";
-        EXPECT_TRUE(stream.Repeats.empty()) << "commits repeating a customer's state, first: " << stream.Repeats.front();
+        EXPECT_TRUE(stream.Repeats.empty()) << stream.Repeats.size()
+                                            << " commits repeating a customer's state, first: " << stream.Repeats.front();
     }
     std::filesystem::remove_all(directory);
 }
