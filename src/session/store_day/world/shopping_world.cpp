@@ -278,6 +278,13 @@ bool ShoppingWorld::TryLayoutQueuePoint(const IShoppingCheckoutLayout& layout, s
     return true;
 }
 
+bool ShoppingWorld::StandsInLine(Engine::Vec3 candidate, Engine::Vec3 sampled) const {
+    // The place stands in the line on the opened store's floor, or the queue ends before it.
+    return _owner.Services().InsideOpenedStore(sampled.x, sampled.y, sampled.z) &&
+           glm::distance(Engine::Vec2(sampled.x, sampled.z), Engine::Vec2(candidate.x, candidate.z)) <=
+               ExtendedPlaceMeters;
+}
+
 bool ShoppingWorld::TryGetCheckoutQueuePoint(std::int32_t index, Point& point) {
     RefreshSceneReferences();
     point = {};
@@ -310,9 +317,10 @@ bool ShoppingWorld::TryGetCheckoutQueuePoint(std::string_view stationId, std::in
         !TryLayoutQueuePoint(*layout, index, candidate, extended)) {
         return false;
     }
+    // A built counter's places are all worked out from its standing pose, so every one behind it is checked.
     const auto standing = _owner.FacilityStandingPose(stationId, 0);
     if (standing) {
-        extended = false;
+        extended = index > 0;
         const auto pay = layout->PayPoint();
         auto& queue = _queueScratch;
         layout->QueuePointsInto(queue);
@@ -321,11 +329,7 @@ bool ShoppingWorld::TryGetCheckoutQueuePoint(std::string_view stationId, std::in
         candidate = standing->first - standing->second * (spacing * static_cast<float>(std::max(0, index)));
     }
     Engine::Vec3 sampled{};
-    // A place past the authored ones stands in the line on the opened store's floor, or the queue ends before it.
-    if (!Sample(candidate, SampleMeters, sampled) ||
-        (extended && (!_owner.Services().InsideOpenedStore(sampled.x, sampled.y, sampled.z) ||
-                      glm::distance(Engine::Vec2(sampled.x, sampled.z), Engine::Vec2(candidate.x, candidate.z)) >
-                          ExtendedPlaceMeters))) {
+    if (!Sample(candidate, SampleMeters, sampled) || (extended && !StandsInLine(candidate, sampled))) {
         return false;
     }
     point = ToMillimeters(sampled);

@@ -55,7 +55,7 @@ public:
 
     static constexpr std::string_view InitialCheckoutId = "checkout.initial";
     static constexpr float SampleMeters = 0.3f;
-    // How far the floor may move a queue place past the authored ones off its line.
+    // How far the floor may move a queue place past the authored ones (or behind a built counter) off its line.
     static constexpr float ExtendedPlaceMeters = 0.1f;
     static constexpr float OriginSampleMeters = 2.5f;
     static constexpr float InFrontMeters = 0.55f;
@@ -159,6 +159,9 @@ private:
     // along the line of the last two, `extended` set for those (the callers keep them to the opened store).
     bool TryLayoutQueuePoint(const IShoppingCheckoutLayout& layout, std::int32_t index, Engine::Vec3& point,
                              bool& extended) const;
+    // Whether a queue place worked out at `candidate` and found on the floor at `sampled` lies in the opened store
+    // and at most ExtendedPlaceMeters off its line: the end of every counter's queue, authored or built.
+    bool StandsInLine(Engine::Vec3 candidate, Engine::Vec3 sampled) const;
     IShoppingCheckoutLayout* Layout(std::string_view stationId) const;
     std::string ShelfIdOf(const Lane* lane) const;
 

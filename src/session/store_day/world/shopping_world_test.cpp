@@ -190,6 +190,54 @@ TEST_F(ShoppingWorldTest, QueuePointsComeFromTheCounterOrItsStandingPoseAndAreCa
     EXPECT_FALSE(Shopping().HasUnavailableCheckout());
 }
 
+TEST_F(ShoppingWorldTest, ABuiltCountersQueueEndsWhereTheOpenedStoreDoes) {
+    // The opened store: x -5 to 5, z -4 to 8. A built counter's queue runs back from its standing pose, a place
+    // (1 m here) apart, and ends at the last place inside the store, whichever wall it faces.
+    session.Services().OpenedStoreContains = [](float x, float, float z) {
+        return x > -5.0f && x < 5.0f && z > -4.0f && z < 8.0f;
+    };
+    const struct {
+        const char* Name;
+        Engine::Vec3 At;
+        Engine::Vec3 Facing;
+        std::int32_t Places;
+    } counters[] = {
+        {"facing the front wall, the queue toward the rear", {0.0f, 0.0f, -3.0f}, {0.0f, 0.0f, -1.0f}, 11},
+        {"facing the east wall", {4.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 9},
+        {"facing the west wall", {-4.0f, 0.0f, 2.0f}, {-1.0f, 0.0f, 0.0f}, 9},
+        {"its back at the rear wall", {0.0f, 0.0f, 7.5f}, {0.0f, 0.0f, -1.0f}, 1},
+        {"the queue toward a corner", {0.0f, 0.0f, 2.0f}, {-0.6f, 0.0f, -0.8f}, 8},
+    };
+    for (const auto& counter : counters) {
+        SCOPED_TRACE(counter.Name);
+        session.ConfigureFacilityAvailability([](std::string_view) { return true; },
+                                              [](std::string_view) { return true; },
+                                              [&counter](std::string_view, std::int32_t) {
+                                                  return std::optional(std::make_pair(counter.At, counter.Facing));
+                                              });
+        Shopping().InvalidateLayout();
+        for (std::int32_t index = 0; index < 24; ++index) {
+            Point point;
+            const bool found = Shopping().TryGetCheckoutQueuePoint("checkout.initial", index, point);
+            EXPECT_EQ(found, index < counter.Places) << "place " << index;
+            if (found) {
+                const auto at = ShoppingWorld::ToMeters(point);
+                EXPECT_TRUE(session.Services().InsideOpenedStore(at.x, at.y, at.z))
+                    << "place " << index << " at " << at.x << ", " << at.z;
+            }
+        }
+    }
+    // Where the floor moves a place off the line (a shelf, a wall), a built counter's queue ends before it too.
+    navigation->Sample = [](Engine::Vec3 at, float, Engine::Vec3& sampled) {
+        sampled = at.z > 2.5f ? at + Engine::Vec3{0.2f, 0.0f, 0.0f} : at;
+        return true;
+    };
+    Shopping().InvalidateLayout();
+    Point point;
+    EXPECT_TRUE(Shopping().TryGetCheckoutQueuePoint("checkout.initial", 0, point)) << "the counter's own place";
+    EXPECT_FALSE(Shopping().TryGetCheckoutQueuePoint("checkout.initial", 1, point)) << "moved off the line";
+}
+
 TEST_F(ShoppingWorldTest, AWaitingWalkStaysInsideTheOpenedStore) {
     Point point;
     EXPECT_FALSE(Shopping().TryGetWaitingWalkPoint({0, 0, 0}, 42, 3.0, point)) << "no opened-store test installed";
