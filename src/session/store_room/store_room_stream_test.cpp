@@ -108,13 +108,13 @@ TEST_F(StoreRoomStream, ACrowdedStoresCustomerCommitsReachAGuestAtTheBatchRateWi
         StoreRoomPlayerActions actions(host, places);
         double now = 0.0;
         int frames = 0;
-        bool serving = false;  // the host's player takes the counter and serves its queue, a step every 0.25 s
+        bool serving = false;  // the host's player takes the counter and serves its queue, a step every 0.1 s
         const auto until = [&](const std::function<bool()>& done, double seconds) {
             return room.StepUntil(
                 [&] {
                     now += Testing::FrameSeconds;
                     actions.Tick(now, places.Cashier, 180.0f);
-                    if (serving && ++frames % 15 == 0) {
+                    if (serving && ++frames % 6 == 0) {
                         actions.Interact();
                     }
                     _engine.Step(Testing::FrameSeconds);
@@ -131,6 +131,11 @@ TEST_F(StoreRoomStream, ACrowdedStoresCustomerCommitsReachAGuestAtTheBatchRateWi
         serving = true;
         const auto inside = [&] { return host.Store()->CustomerEntityAuthority()->CaptureActiveCustomers().size(); };
         ASSERT_TRUE(until([&] { return inside() >= 20; }, 40.0)) << "the store fills with customers";
+        const auto queued = [&] {
+            const auto customers = host.Store()->CustomerEntityAuthority()->CaptureActiveCustomers();
+            return std::count_if(customers.begin(), customers.end(), [](const auto& c) { return c.QueueIndex >= 0; });
+        };
+        ASSERT_TRUE(until([&] { return queued() >= 1; }, 60.0)) << "customers queue at the counter";
         const std::size_t from = room.HostTap->SentEnvelopes().size();
         constexpr double Seconds = 20.0;
         until([] { return false; }, Seconds);
@@ -149,7 +154,7 @@ TEST_F(StoreRoomStream, ACrowdedStoresCustomerCommitsReachAGuestAtTheBatchRateWi
         }
         EXPECT_FALSE(stream.Walked.empty()) << "customers walked to the shelves while measured";
         EXPECT_FALSE(stream.Picked.empty()) << "customers took products";
-        EXPECT_FALSE(stream.Queued.empty()) << "customers queued at the counter";
+        EXPECT_FALSE(stream.Queued.empty()) << "customers queued at the counter while measured";
         EXPECT_FALSE(stream.Paid.empty()) << "customers paid at the counter";
         EXPECT_LE(static_cast<double>(stream.Batches), 5.25 * Seconds) << "at most one batch every 0.2 s";
         EXPECT_TRUE(stream.Repeats.empty()) << stream.Repeats.size()
