@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 #include "core/protocol/mapping/record_json.hpp"
 #include "features/customers/shared/customer_entity_records.hpp"
@@ -126,6 +128,13 @@ TEST(EventGlancesTest, TheDigestGlancesAtAnEnteringEventOnceForEveryCopyOfIt) {
     ASSERT_TRUE(customer);
     EXPECT_TRUE(customer->CompletesPurchase());
     EXPECT_EQ(customer->EntityId, "customer-00000000000000a1-3");
+    // The kept glance's text is the entering event's, which outlives the copy (a later augmenter's plan, freed
+    // when the next augmenter replaces it), though it was asked about the copy's event.
+    const std::string_view text = *entering.Events()[0].Payload;
+    EXPECT_TRUE(std::less_equal<const char*>{}(text.data(), customer->EntityId.data()) &&
+                std::less_equal<const char*>{}(customer->EntityId.data() + customer->EntityId.size(),
+                                               text.data() + text.size()))
+        << "the glance points into the entering plan's event";
     EXPECT_EQ(events.CustomerGlance(entering.Events()[0])->EntityId, customer->EntityId);
     EXPECT_EQ(events.InventoryGlance(entering.Events()[1])->Operation, Inventory::InventoryOperationKind::ShelfCreated);
     EXPECT_EQ(events.InventoryGlance(copy.Events()[1])->Operation, Inventory::InventoryOperationKind::ShelfCreated);

@@ -289,6 +289,10 @@ PlanEventDigest::Glanced* PlanEventDigest::GlancedOf(const Event& event) {
     return &_glanced[*index];
 }
 
+const PlanEventDigest::Event& PlanEventDigest::EnteringOf(const Glanced& kept) const noexcept {
+    return _entering[static_cast<std::size_t>(&kept - _glanced.data())];
+}
+
 std::optional<CustomerCommitGlance> PlanEventDigest::CustomerGlance(const Event& event) {
     if (event.TypeId != Features::Customers::Shared::CustomerEntityWireContract::CommitEventTypeId) {
         return std::nullopt;
@@ -298,7 +302,7 @@ std::optional<CustomerCommitGlance> PlanEventDigest::CustomerGlance(const Event&
         return kept->CustomerGlance;
     }
     GlancedPayloads.fetch_add(1, std::memory_order_relaxed);
-    auto glance = GlanceAtCustomerCommit(event);
+    auto glance = GlanceAtCustomerCommit(kept != nullptr ? EnteringOf(*kept) : event);
     if (kept != nullptr) {
         kept->Customer = true;
         kept->CustomerGlance = glance;
@@ -315,7 +319,7 @@ std::optional<InventoryCommitGlance> PlanEventDigest::InventoryGlance(const Even
         return kept->InventoryGlance;
     }
     GlancedPayloads.fetch_add(1, std::memory_order_relaxed);
-    auto glance = GlanceAtInventoryCommit(event);
+    auto glance = GlanceAtInventoryCommit(kept != nullptr ? EnteringOf(*kept) : event);
     if (kept != nullptr) {
         kept->Inventory = true;
         kept->InventoryGlance = glance;

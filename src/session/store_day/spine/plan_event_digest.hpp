@@ -117,6 +117,10 @@ private:
     // The kept glances of `event` as an event of the entering plan (kept for all of them from the first glance on),
     // or null for an event that is not one of them.
     Glanced* GlancedOf(const Event& event);
+    // The entering plan's event whose glances `kept` holds. A kept glance is taken of it, not of the event asked
+    // about (an equal event of a later augmenter's plan, freed when the next one replaces that plan), so the text
+    // a glance points into lives as long as the digest.
+    const Event& EnteringOf(const Glanced& kept) const noexcept;
 
     // The entering plan's event with the same type, schema and payload; searched from after the last one found,
     // as the augmenters keep the entering plan's events in their order.
