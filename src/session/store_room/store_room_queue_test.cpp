@@ -17,17 +17,12 @@
 
 #include "core/crypto/random.hpp"
 #include "core/protocol/command_messages.hpp"
-#include "core/protocol/wire_codec.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
-#include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/customers/shared/customer_entity_records.hpp"
 #include "features/customers/shared/customer_entity_wire_contract.hpp"
 #include "features/customers/shared/customer_json.hpp"
 #include "session/store_day/world/shopping_world.hpp"
-#include "session/store_room/store_room_crowded_content_for_tests.hpp"
-#include "session/store_room/store_room_for_tests.hpp"
-#include "session/store_room/store_room_player_actions.hpp"
-#include "session/store_room/store_room_scene.hpp"
+#include "session/store_room/store_room_crowded_scene_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -36,9 +31,6 @@ using Features::Customers::Shared::CustomerActivityPhase;
 using Features::Customers::Shared::CustomerEntityCommitDto;
 using Features::Customers::Shared::CustomerEntityStateDto;
 using Features::Customers::Shared::CustomerEntityWireContract;
-using Features::StoreDay::Shared::StoreDayPhase;
-using Networking::Protocol::CommitBatchMessage;
-using Networking::Protocol::WireMessageKind;
 using StoreRoomQueue = Engine::Testing::EngineTest;
 
 constexpr const char* Counter = "checkout.initial";
@@ -64,15 +56,8 @@ std::vector<CustomerEntityStateDto> CommittedCustomers(const Runtime::Testing::W
                                                        std::size_t from) {
     std::vector<CustomerEntityStateDto> states;
     std::set<std::int64_t> revisions;
-    const auto& sent = tap.SentEnvelopes();
-    for (std::size_t i = from; i < sent.size(); ++i) {
-        std::optional<CommitBatchMessage> batch;
-        if (sent[i].Envelope.Kind != WireMessageKind::CommitBatch ||
-            !Networking::Protocol::JsonWireCodec().TryDecodePayload(sent[i].Envelope.Payload, batch).Success() ||
-            !batch) {
-            continue;
-        }
-        for (const auto& commit : batch->Commits) {
+    for (const auto& batch : Testing::SentCommitBatches(tap, from)) {
+        for (const auto& commit : batch.Commits) {
             if (!commit || !revisions.insert(commit->Revision).second) {
                 continue;
             }
@@ -92,38 +77,11 @@ std::vector<CustomerEntityStateDto> CommittedCustomers(const Runtime::Testing::W
 TEST_F(StoreRoomQueue, ALongQueueStandsOnEvenlySpacedPlacesInsideTheStoreAndIsCommittedOnlyAsItMoves) {
     const auto directory = std::filesystem::temp_directory_path() / ("store-room-queue-" + Crypto::NewRandomHexId128());
     {
-        auto scene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Testing::Crowded());
-        StoreRoomSettings settings;
-        settings.BossCalls = false;
-        settings.SaveDirectory = directory;
-        settings.SaveProtection = Testing::TestSaveProtection();
-        Testing::Room room(Testing::Crowded(), std::move(settings), true);
-        room.Join();  // the host's commits go out to a guest
-        auto& host = *room.Host;
-        Testing::TickingPlayer player;
-        auto motion = MotionOf(*scene);
-        motion.Customers = scene->Customers;
-        motion.Player = &player;
-        host.BindScene(_engine, _engine.Scenes().ActiveScene(), motion);
-        const auto places = PlacesOf(*scene);
-        StoreRoomPlayerActions actions(host, places);
-        double now = 0.0;
-        const auto until = [&](const std::function<bool()>& done, double seconds) {
-            return room.StepUntil(
-                [&] {
-                    now += Testing::FrameSeconds;
-                    actions.Tick(now, places.Cashier, 180.0f);
-                    _engine.Step(Testing::FrameSeconds);
-                    player.Ticked.Raise(static_cast<float>(Testing::FrameSeconds));
-                    return done();
-                },
-                seconds);
-        };
-        auto* counter = scene->Counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>();
-        ASSERT_TRUE(until([&] { return counter->Mode().IsRuntimeReady(); }, 20.0));
-        Testing::PriceThePackagedProducts(host);
-        ASSERT_TRUE(host.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
-        ASSERT_TRUE(until([&] { return host.Store()->Replica()->Capture().Phase == StoreDayPhase::Open; }, 20.0));
+        Testing::CrowdedSceneRoom room(_engine, directory);
+        auto& host = room.Host();
+        auto& actions = room.Actions();
+        const auto until = [&](const std::function<bool()>& done, double seconds) { return room.Until(done, seconds); };
+        ASSERT_NO_FATAL_FAILURE(room.OpenTheDay());
 
         // Nobody serves: the queue grows past the counter's authored places and stands.
         constexpr std::size_t Long = 9;
@@ -165,7 +123,7 @@ TEST_F(StoreRoomQueue, ALongQueueStandsOnEvenlySpacedPlacesInsideTheStoreAndIsCo
         ASSERT_EQ(actions.Interact(), StoreRoomPlayerAction::CashierStarted);
         const auto sales = [&] { return host.Store()->CustomerReplica()->CaptureSales().GrossRevenueCents; };
         const auto sold = sales();
-        const std::size_t from = room.HostTap->SentEnvelopes().size();
+        const std::size_t from = room.TheRoom().HostTap->SentEnvelopes().size();
         int frames = 0;
         until(
             [&] {
@@ -182,7 +140,7 @@ TEST_F(StoreRoomQueue, ALongQueueStandsOnEvenlySpacedPlacesInsideTheStoreAndIsCo
         }
         std::int64_t shifts = 0;
         std::vector<std::string> needless;
-        for (const auto& state : CommittedCustomers(*room.HostTap, from)) {
+        for (const auto& state : CommittedCustomers(*room.TheRoom().HostTap, from)) {
             auto before = held.find(state.EntityId);
             if (before == held.end() || state.QueueIndex < 1 || before->second.QueueIndex < 1) {
                 held.insert_or_assign(state.EntityId, state);

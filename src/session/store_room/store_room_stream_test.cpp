@@ -15,16 +15,11 @@
 
 #include "core/crypto/random.hpp"
 #include "core/protocol/command_messages.hpp"
-#include "core/protocol/wire_codec.hpp"
 #include "engine/core/engine_fixture_for_tests.hpp"
-#include "features/checkout/cashier/checkout_station_test_controller.hpp"
 #include "features/customers/shared/customer_entity_records.hpp"
 #include "features/customers/shared/customer_entity_wire_contract.hpp"
 #include "features/customers/shared/customer_json.hpp"
-#include "session/store_room/store_room_crowded_content_for_tests.hpp"
-#include "session/store_room/store_room_for_tests.hpp"
-#include "session/store_room/store_room_player_actions.hpp"
-#include "session/store_room/store_room_scene.hpp"
+#include "session/store_room/store_room_crowded_scene_for_tests.hpp"
 
 namespace Quorvane::Pellowick::Session::StoreRoom {
 namespace {
@@ -34,9 +29,7 @@ using Features::Customers::Shared::CustomerEntityChangeKind;
 using Features::Customers::Shared::CustomerEntityCommitDto;
 using Features::Customers::Shared::CustomerEntityStateDto;
 using Features::Customers::Shared::CustomerEntityWireContract;
-using Features::StoreDay::Shared::StoreDayPhase;
 using Networking::Protocol::CommitBatchMessage;
-using Networking::Protocol::WireMessageKind;
 using StoreRoomStream = Engine::Testing::EngineTest;
 
 // The customer commits a guest was sent in commit batches, as they arrive: batches counted, and the states of the
@@ -91,43 +84,21 @@ TEST_F(StoreRoomStream, ACrowdedStoresCustomerCommitsReachAGuestAtTheBatchRateWi
     const auto directory = std::filesystem::temp_directory_path() / ("store-room-stream-" + Crypto::NewRandomHexId128());
     {
         // The host binds the store's scene (its shelves, counter and walkable floor), so its customers walk.
-        auto scene = BuildStoreRoomScene(_engine.Scenes().ActiveScene(), Testing::Crowded());
-        StoreRoomSettings settings;
-        settings.BossCalls = false;
-        settings.SaveDirectory = directory;
-        settings.SaveProtection = Testing::TestSaveProtection();
-        Testing::Room room(Testing::Crowded(), std::move(settings), true);
-        room.Join();
-        auto& host = *room.Host;
-        Testing::TickingPlayer player;
-        auto motion = MotionOf(*scene);
-        motion.Customers = scene->Customers;
-        motion.Player = &player;
-        host.BindScene(_engine, _engine.Scenes().ActiveScene(), motion);
-        const auto places = PlacesOf(*scene);
-        StoreRoomPlayerActions actions(host, places);
-        double now = 0.0;
+        Testing::CrowdedSceneRoom room(_engine, directory);
+        auto& host = room.Host();
         int frames = 0;
         bool serving = false;  // the host's player takes the counter and serves its queue, a step every 0.1 s
         const auto until = [&](const std::function<bool()>& done, double seconds) {
-            return room.StepUntil(
+            return room.Until(
                 [&] {
-                    now += Testing::FrameSeconds;
-                    actions.Tick(now, places.Cashier, 180.0f);
                     if (serving && ++frames % 6 == 0) {
-                        actions.Interact();
+                        room.Actions().Interact();
                     }
-                    _engine.Step(Testing::FrameSeconds);
-                    player.Ticked.Raise(static_cast<float>(Testing::FrameSeconds));
                     return done();
                 },
                 seconds);
         };
-        auto* counter = scene->Counter->GetComponent<Features::Customers::Client::CheckoutStationTestController>();
-        ASSERT_TRUE(until([&] { return counter->Mode().IsRuntimeReady(); }, 20.0));
-        Testing::PriceThePackagedProducts(host);
-        ASSERT_TRUE(host.Store()->Client()->TryOpenStoreDay(Crypto::NewRandomHexId128()));
-        ASSERT_TRUE(until([&] { return host.Store()->Replica()->Capture().Phase == StoreDayPhase::Open; }, 20.0));
+        ASSERT_NO_FATAL_FAILURE(room.OpenTheDay());
         serving = true;
         const auto inside = [&] { return host.Store()->CustomerEntityAuthority()->CaptureActiveCustomers().size(); };
         ASSERT_TRUE(until([&] { return inside() >= 20; }, 40.0)) << "the store fills with customers";
@@ -136,21 +107,13 @@ TEST_F(StoreRoomStream, ACrowdedStoresCustomerCommitsReachAGuestAtTheBatchRateWi
             return std::count_if(customers.begin(), customers.end(), [](const auto& c) { return c.QueueIndex >= 0; });
         };
         ASSERT_TRUE(until([&] { return queued() >= 1; }, 60.0)) << "customers queue at the counter";
-        const std::size_t from = room.HostTap->SentEnvelopes().size();
+        const auto& tap = *room.TheRoom().HostTap;
+        const std::size_t from = tap.SentEnvelopes().size();
         constexpr double Seconds = 20.0;
         until([] { return false; }, Seconds);
         CustomerStream stream;
-        const auto& sent = room.HostTap->SentEnvelopes();
-        for (std::size_t i = from; i < sent.size(); ++i) {
-            std::optional<CommitBatchMessage> batch;
-            const bool toGuest =
-                sent[i].Receivers.empty() ||
-                std::find(sent[i].Receivers.begin(), sent[i].Receivers.end(), Testing::Guest) != sent[i].Receivers.end();
-            if (toGuest && sent[i].Envelope.Kind == WireMessageKind::CommitBatch &&
-                Networking::Protocol::JsonWireCodec().TryDecodePayload(sent[i].Envelope.Payload, batch).Success() &&
-                batch) {
-                stream.Add(*batch);
-            }
+        for (const auto& batch : Testing::SentCommitBatches(tap, from, Testing::Guest)) {
+            stream.Add(batch);
         }
         EXPECT_FALSE(stream.Walked.empty()) << "customers walked to the shelves while measured";
         EXPECT_FALSE(stream.Picked.empty()) << "customers took products";
