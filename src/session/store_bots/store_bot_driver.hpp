@@ -258,7 +258,8 @@ private:
     // released at construction tick T', its owner <owner> left (Q ticks with system plans queued)".
     void ReportLeases();
     void ReportLeasesOfDeparted();
-    // The leaser (store_bot_grower.cpp): once it plays, a move lease on the drone pad, held until it leaves.
+    // The leaser (store_bot_grower.cpp): once it plays, a move lease on the drone pad, held until it leaves; a
+    // refused request (the host has not given it the management right yet, say) is asked again a second later.
     void Lease(double now);
     // " expansions=N counters=C racks=R rackboxes=B": the opened expansions, the counters and racks standing and
     // the boxes resting on the racks' slots (BoxesOnBuiltRacks).
@@ -355,6 +356,8 @@ private:
     bool _countingTicks = false;
     std::string _leaseRequest;  // the leaser's request; empty before
     Foundation::Subscription _leaseResults;
+    bool _leaseRefused = false;      // the request was refused: asked again at _leaseRetryAt
+    double _leaseRetryAt = 0.0;
     bool _paidAtBuiltCounter = false;  // the player's cashier served a customer at a built counter
     std::string _handedCounter;        // the built counter handed to a hired cashier; empty before
     double _nextHireAt = 0.0;

@@ -338,12 +338,20 @@ void StoreBotDriver::ReportLeasesOfDeparted() {
     }
 }
 
-void StoreBotDriver::Lease(double) {
+void StoreBotDriver::Lease(double now) {
     // Once it plays: a move lease on the drone pad (no other player's errand needs it in a preparation), never
-    // renewed; its process ends well within the lease's time.
+    // renewed; its process ends well within the lease's time. A refusal is asked again a second later, as a player
+    // tries again once the host has given the right.
+    if (_leaseRefused) {
+        _leaseRefused = false;
+        _leaseRequest.clear();
+        _leaseResults = {};
+        _leaseRetryAt = now + 1.0;
+    }
     auto& construction = _device.Construction();
     auto* client = construction.Client();
-    if (!_leaseRequest.empty() || client == nullptr || !client->IsReady() || !construction.Replica()->HasSnapshot()) {
+    if (!_leaseRequest.empty() || now < _leaseRetryAt || client == nullptr || !client->IsReady() ||
+        !construction.Replica()->HasSnapshot()) {
         return;
     }
     for (const auto& [id, building] : construction.Replica()->Instances()) {
@@ -356,6 +364,7 @@ void StoreBotDriver::Lease(double) {
                 if (result.RequestId == _leaseRequest) {
                     Say(_options.PlayerId + " leaser: " +
                         (result.Succeeded ? "holds the move lease on " + id : "refused: " + result.Detail));
+                    _leaseRefused = !result.Succeeded;
                 }
             });
         Say(_options.PlayerId + " leaser: taking a move lease on " + id);
