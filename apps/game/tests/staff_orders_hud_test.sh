@@ -2,12 +2,13 @@
 # The business tree, discounted carts and the HUD's lines as a player meets them in a prepared store (run under
 # xvfb-run): from the lobby (sign in, single player, a new slot, the default content, the boss's call answered) into
 # a store started at level 3 with the tree open (--pwk-prepared-store=business) on the supplier's sale
-# (--pwk-special-event=special.supplier-sale, a 60 s day), the input pilot's staff-orders-hud plan walks up to the
-# business board, presses E until the tree fills the screen, clicks the tree's root and the first purchase discount
-# on the board with their accept buttons until the host has unlocked each, leaves with 离开, then orders a box of
-# cola on the tablet, which the host accepts at the discounted price; opens the day, sees the sale's badge on the
-# HUD, takes flyers and sees the HUD's held line and coupon balance, sees the first cola come by a delivery
-# truck drawn on the street, orders cola again, which the host takes at the
+# (--pwk-special-event=special.supplier-sale, a 60 s day: --pwk-lobby-day-seconds; --pwk-day-seconds would start a
+# store of its own without the lobby, whose window ends with its pilot before the close), the input pilot's
+# staff-orders-hud plan walks up to the business board, presses E until the tree fills the screen, clicks the
+# tree's root and the first purchase discount on the board with their accept buttons until the host has unlocked
+# each, leaves with 离开, then orders a box of cola on the tablet, which the host accepts at the discounted price;
+# opens the day, sees the sale's badge on the HUD, takes flyers and sees the HUD's held line and coupon balance,
+# sees the first cola come by a delivery truck drawn on the street, orders cola again, which the host takes at the
 # sale's price with the discount, opens the coupon welfare page from the automatic purchase's unlock on the stock
 # page and sees tomorrow's forecast on the day's summary. On day 2 it earns a coupon with the welfare page's advert,
 # seen covering the window before the coupon comes;
@@ -32,7 +33,7 @@ rm -rf "$artifacts"
 mkdir -p "$artifacts"
 pilot='^pellowick-game: input pilot: '
 "$game" --pwk-profile=staff-orders --pwk-lobby-pilot=1 --pwk-lobby-pilot-plan=staff-orders-hud \
-  --pwk-prepared-store=business --pwk-special-event=special.supplier-sale --pwk-day-seconds=60 \
+  --pwk-prepared-store=business --pwk-special-event=special.supplier-sale --pwk-lobby-day-seconds=60 \
   --pwk-input-pilot-screenshots="$artifacts" \
   > "$work/staff.out" 2> "$work/staff.err" &
 pids[staff]=$!
