@@ -323,8 +323,10 @@ void Animator::Update(float deltaSeconds) {
         const auto controller = _controller;  // kept alive through the listeners
         _clips.Step(*controller, Object(), deltaSeconds * _speed, [this](std::int32_t id) { return GetBool(id); });
         const auto layers = controller->Layers();
+        // The limbs an IK pass poses are only ever seen: a program with no display runs none.
+        const bool poseLimbs = GetEngine().HasDisplay();
         for (std::size_t i = 0; i < layers.size() && _controller == controller; ++i) {
-            if (layers[i].IkPass) {
+            if (layers[i].IkPass && poseLimbs) {
                 RunIkPass(static_cast<int>(i));
             }
         }

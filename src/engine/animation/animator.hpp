@@ -16,7 +16,9 @@
 // lower bones, the elbow or knee hint giving the bend. What the solver turned is
 // put back at the start of the next step (unless something else moved it since),
 // so a goal let go leaves the limb as its clips or the scene pose it. After the
-// step every set trigger is reset.
+// step every set trigger is reset. In an engine with no display
+// (EngineInstance::HasDisplay) no IK pass runs: no listener is called and no
+// limb is posed, as nothing would show them.
 //
 // Setters for ids the controller lacks, or of another kind, change nothing
 // (getters then read 0/false). IK setters outside a listener call set the state

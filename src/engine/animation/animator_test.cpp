@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
 #include "engine/core/transform.hpp"
 #include "core/foundation/errors.hpp"
 
@@ -189,6 +190,35 @@ TEST_F(AnimatorTest, IkListenersRunPerIkLayerInComponentOrderAndTheirGoalsAreRec
     EXPECT_EQ(_animator->RecordedIk(1), IkLayerState{});                          // no IK pass on that layer
     EXPECT_EQ(_animator->GetIkPosition(AvatarIkGoal::RightHand), Vec3(2, 0, 0));  // the last pass's state
     EXPECT_THROW(_animator->RecordedIk(3), Foundation::ArgumentOutOfRangeError);
+}
+
+TEST(AnimatorDisplay, OnlyAProgramWithADisplayRunsTheIkPass) {
+    for (const bool display : {true, false}) {
+        SCOPED_TRACE(display ? "with a display" : "without a display");
+        auto engine = Testing::StartedEngine(display);
+        SceneObject& body = engine->Scenes().ActiveScene().CreateObject("body");
+        auto& animator = body.AddComponent<Animator>();
+        animator.SetController(BodyController());
+        SceneObject& upper = body.CreateChild("RightUpperArm");
+        upper.GetTransform().SetLocalPosition({0.3f, 0.2f, 0.0f});
+        SceneObject& lower = upper.CreateChild("RightLowerArm");
+        SceneObject& hand = lower.CreateChild("RightHand");
+        lower.GetTransform().SetLocalPosition({0.0f, -0.3f, 0.0f});
+        hand.GetTransform().SetLocalPosition({0.0f, -0.3f, 0.0f});
+        animator.SetIsHuman(true);
+        animator.SetBoneTransform(HumanBone::RightUpperArm, &upper);
+        animator.SetBoneTransform(HumanBone::RightLowerArm, &lower);
+        animator.SetBoneTransform(HumanBone::RightHand, &hand);
+        std::vector<std::string> journal;
+        body.AddComponent<RecordingIk>("reach", journal);  // pulls the hand towards (0|2, 0, 0)
+        const Quat shoulder = upper.GetTransform().LocalRotation();
+
+        engine->Step(0.1);
+        EXPECT_EQ(journal.size(), display ? 2u : 0u);
+        EXPECT_EQ(upper.GetTransform().LocalRotation() != shoulder, display);
+        EXPECT_EQ(animator.RecordedIk(0) != IkLayerState{}, display);
+        EXPECT_FLOAT_EQ(static_cast<float>(animator.PlaybackTime()), 0.1f);  // the clips still play
+    }
 }
 
 }  // namespace
