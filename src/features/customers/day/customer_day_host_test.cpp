@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -53,9 +55,26 @@ public:
     HeadlessCustomerWalker Walker{Spawn};
 };
 
+// The default table, or a crowded 60 s day: 480 arrivals shared out by the traffic phases, up to 60 inside at once.
+std::shared_ptr<CustomerBalanceCatalog> CrowdedCatalog() {
+    return MakeCatalog([](Json::Value& row) {
+        const std::int64_t day = *Tables::Child(row, "BusinessDayDurationSeconds").AsInteger<std::int64_t>();
+        Tables::Set(row, "BusinessDayDurationSeconds", Json::Value::Integer(60));
+        for (auto& phase : Tables::Child(row, "TrafficPhases").Items()) {
+            for (const char* bound : {"StartSecond", "EndSecond"}) {
+                const auto second = *Tables::Child(phase, bound).AsInteger<std::int64_t>();
+                Tables::Set(phase, bound, Json::Value::Integer(second * 60 / day));
+            }
+        }
+        Tables::Set(row, "MaxActiveCustomers", Json::Value::Integer(60));
+        Tables::Set(row, "BaseDailyCustomerCount", Json::Value::Integer(480));
+        Tables::Set(row, "MaximumDailyPlan", Json::Value::Integer(512));
+    });
+}
+
 class CustomerDayHostTest : public ::testing::Test {
 protected:
-    CustomerDayHostTest() {
+    explicit CustomerDayHostTest(std::shared_ptr<CustomerBalanceCatalog> catalog = MakeCatalog()) : rig(catalog) {
         entities = std::make_unique<CustomerEntityAuthorityRuntime>(
             std::make_shared<CustomerEntityDayAdapter>(rig.Module), rig.Catalog, world);
         entities->Register(&server);
@@ -78,6 +97,10 @@ protected:
             for (const auto& event : commit.Events) {
                 if (event->TypeId == CustomerEntityWireContract::CommitEventTypeId) {
                     EXPECT_NO_THROW(mirror->Apply(event->Payload.value_or("")));
+                    for (const char c : event->Payload.value_or("")) {
+                        digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;  // FNV-1a
+                    }
+                    ++customerCommits;
                 }
             }
         }
@@ -103,6 +126,14 @@ protected:
     std::unique_ptr<CustomerEntityAuthorityRuntime> entities;
     std::shared_ptr<Client::CustomerEntityReplica> mirror = std::make_shared<Client::CustomerEntityReplica>();
     bool employeeAtWork = false;
+    // Every customer commit's text so far, folded in order, and their number.
+    std::uint64_t digest = 0xcbf29ce484222325ULL;
+    std::int64_t customerCommits = 0;
+};
+
+class CrowdedCustomerDayHostTest : public CustomerDayHostTest {
+protected:
+    CrowdedCustomerDayHostTest() : CustomerDayHostTest(CrowdedCatalog()) {}
 };
 
 TEST_F(CustomerDayHostTest, EveryCustomerIsServedOrSentOutAndTheDaySettles) {
@@ -167,6 +198,29 @@ TEST_F(CustomerDayHostTest, TheCustomersAndTheBusinessClockKeepTheRealRateBeside
     EXPECT_GE(customers, (Steps - 2) * 50);
     EXPECT_GE(rig.Authority->ElapsedMilliseconds(), (Steps - 2) * 50);
     EXPECT_LE(rig.Authority->ElapsedMilliseconds(), Steps * 50);
+}
+
+// The customers' rules are deterministic for a seed: a crowded day (queues at both counters, the employee from
+// second 10, walks, refused and empty shelves, the closing sweep) commits exactly the customer states recorded here.
+// A deliberate change of the customers' rules changes these figures; any other change must leave them alone.
+TEST_F(CrowdedCustomerDayHostTest, ASeededCrowdedDayCommitsTheRecordedCustomerStates) {
+    world->Shelves.erase("p03");  // a product nobody can find
+    world->Prices["p04"] = 2000;  // and one most refuse
+    std::int32_t steps = 0;
+    std::int32_t mostInside = 0;
+    while (rig.Authority->State() != CustomerBusinessDayState::Completed && steps < 400 * 20) {
+        employeeAtWork = steps >= 10 * 20;
+        Step();
+        ++steps;
+        mostInside = std::max(mostInside, rig.Authority->Statistics().EnteredCustomers -
+                                              rig.Authority->Statistics().DepartedCustomers);
+    }
+    ASSERT_EQ(rig.Authority->State(), CustomerBusinessDayState::Completed);
+    EXPECT_GE(mostInside, 40) << "the day was not crowded";
+    const auto sales = entities->CaptureSales();
+    EXPECT_EQ(sales.Transactions, 23);
+    EXPECT_EQ(customerCommits, 2960);
+    EXPECT_EQ(digest, 0x27cfec109421bda2ULL);
 }
 
 }  // namespace
