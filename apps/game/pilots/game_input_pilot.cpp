@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "capture/game_view_hold.hpp"
 #include "engine/core/transform.hpp"
@@ -256,6 +257,10 @@ void GameInputPilot::OnFrame() {
     if (status == Status::Done) {
         Say("step " + _steps[_step].Name + " done");
         _stepStartedAt = -1.0;
+        // The steps it asked for come next (put in only now: the running step's function lives in _steps).
+        _steps.insert(_steps.begin() + static_cast<std::ptrdiff_t>(_step) + 1,
+                      std::make_move_iterator(_followUp.begin()), std::make_move_iterator(_followUp.end()));
+        _followUp.clear();
         if (++_step == _steps.size()) {
             _finished = true;
         }

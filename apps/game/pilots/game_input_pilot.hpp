@@ -297,7 +297,8 @@ private:
     bool InsideShelf(Engine::Vec3 point, float margin) const;
     Status Ready();
     Status PickUpBox(bool andTake);
-    Status StockLane(const char* lane, bool untilEmpty);
+    // Three units by single presses into `lane` of `shelf`, or with E held until the box is empty or the lane full.
+    Status StockLane(const char* lane, bool untilEmpty, const char* shelf = Shelf);
     Status BinTheBox();
     Status TakeTheGun();
     Status SetThePrice(const LanePrice& wanted);
@@ -311,8 +312,17 @@ private:
     Status InTheRoom();
     Status AnswerThePhone();
     Status SellOnce();
-    // The cashier plan: serves until a sale of each payment method (game_input_pilot_cashier.cpp).
+    // Says each customer that leaves without a sale, with why (the outcome, feedback, basket and penalties).
+    void WatchDepartures();
+    // The cashier plan: serves until a sale of each payment method (game_input_pilot_cashier.cpp). A day that ends
+    // before then is followed by the next (NextDayForEachWay), once.
     Status SellEachWay();
+    // The steps that play on into the next day for the payment methods still missing: the summary's way on, the
+    // morning's calls, the starter cola box (the day sold the shelves empty) stocked onto the cola lane, the day
+    // opened and the counter taken again, then sales until each way was seen.
+    std::vector<Step> NextDayForEachWay(std::int32_t day);
+    // The first box of `product` with units left that nobody holds and the interaction can target becomes _boxId.
+    Status FindTheBox(const char* product);
     // Before the customer's payment item is clicked it is seen drawn where the click goes, as a player sees it
     // (game_input_pilot_cashier.cpp): once it holds still in the customer's raised hand and the click there
     // (`click`, as the cashier's camera shows it) reaches it, a frame is taken with its renderers off and the next
@@ -353,7 +363,9 @@ private:
     double Now() const;
 
     // The replicas' view.
-    std::int32_t LaneQuantity(const char* lane) const;
+    std::int32_t LaneQuantity(const char* lane, const char* shelf = Shelf) const;
+    // The lane's effective capacity; -1 when the shelf has no such lane.
+    std::int32_t LaneCapacity(const char* lane, const char* shelf) const;
     std::string Held() const;
     std::optional<std::int32_t> BoxUnits(const std::string& boxId) const;
     std::int32_t JuicePrice() const;
@@ -368,6 +380,7 @@ private:
     GameInputEvents _input;
     std::vector<Step> _steps;
     std::size_t _step = 0;
+    std::vector<Step> _followUp;  // steps a running step asked for: they go in right after it once it is done
     double _stepStartedAt = -1.0;
     std::int32_t _phase = 0;  // a step's own progress, reset for each step
     std::map<std::string, double> _timers;
@@ -400,6 +413,7 @@ private:
     Foundation::Subscription _customerWatch;  // the sale plan: says why each customer left
     Foundation::Subscription _salesWatch;     // the cashier plan: the payment method of each sale at the counter
     std::map<int, std::int32_t> _salesByMethod;
+    bool _nextDayForEachWay = false;  // the cashier plan went on into a next day for a missing payment method
     // The manage plan: the cola order, the built shelf (its id, its floor's centre and half extents), the customer
     // watched walking past it and how far it walked, the time the hold began.
     std::string _orderId;

@@ -65,12 +65,24 @@ std::optional<GameScreenRegion> PlaceOnScreen(Engine::SceneObject& payment, cons
 
 std::vector<GameInputPilot::Step> GameInputPilot::CashierSteps() {
     // The store-day plan's preparation and counter, then sales until each way of paying was seen. The ways come by
-    // chance (a card or cash three times in ten, the phone four in ten) to a new store's trickle of customers: 8
-    // minutes now and then saw no card or no cash among them; 12 minutes, still within the window tests' time, make
-    // that rare.
+    // chance (a card or cash three times in ten, the phone four in ten, by each customer's seed) to a new store's
+    // first day of about 16 customers, which its few shelves sell out in about 14 sales: about one day in 70 brings
+    // no card or no cash among them. Such a day is followed by the next, its shelves stocked from the starter cola
+    // box, until the missing way came too.
     auto steps = SaleSteps();
     steps.back() = {"sell-each-way", 720.0, [this] { return SellEachWay(); }};
     return steps;
+}
+
+std::vector<GameInputPilot::Step> GameInputPilot::NextDayForEachWay(std::int32_t day) {
+    return {{"next-day", 30.0, [this, day] { return EndTheDay(day); }},
+            {"morning-calls", 120.0, [this] { return MorningCalls(); }},
+            {"find-the-cola-box", 10.0, [this] { return FindTheBox(ColaOnSale.Product); }},
+            {"pick-up-the-cola-box", 40.0, [this] { return PickUpBox(true); }},
+            {"stock-the-cola", 60.0, [this] { return StockLane(ColaOnSale.Lane, true, ColaOnSale.Shelf); }},
+            {"open-the-next-day", 30.0, [this] { return OpenTheDay(); }},
+            {"take-the-counter-again", 30.0, [this] { return TakeTheCounter(); }},
+            {"sell-each-way", 720.0, [this] { return SellEachWay(); }}};
 }
 
 // Serves at the counter until a sale was paid by each method; every sale at the counter is said with its method.
@@ -84,6 +96,7 @@ GameInputPilot::Status GameInputPilot::SellEachWay() {
         Say("no counter to serve at");
         return Status::Failed;
     }
+    WatchDepartures();
     if (!_salesWatch.IsActive()) {
         const std::string station = controller->StationId();
         _salesWatch = customers->EntityChanged().Subscribe(
@@ -122,10 +135,19 @@ GameInputPilot::Status GameInputPilot::SellEachWay() {
         Say("waiting for each way of paying: " + tally + "; " + std::to_string(customers->ActiveCount()) +
             " customers in the store");
     }
-    // Serve ends at the day's summary: the day is over before each way was seen.
+    // Serve ends at the day's summary: the day is over before each way was seen. The plan goes on into the next
+    // day once; a second such day fails.
     if (_store.Hud() != nullptr && _store.Hud()->SummaryOpen()) {
-        Say("the day ended before a sale of each payment method");
-        return Status::Failed;
+        if (_nextDayForEachWay) {
+            Say("the day ended before a sale of each payment method, the second day too: " + tally);
+            return Status::Failed;
+        }
+        const std::int32_t day = _store.Device()->Store()->Replica()->Capture().DayNumber;
+        Say("the day ended before a sale of each payment method (" + tally + "; on the shelves: " + ShelfStock() +
+            "): on into day " + std::to_string(day + 1));
+        _nextDayForEachWay = true;
+        _followUp = NextDayForEachWay(day);
+        return Status::Done;
     }
     const Status status = Serve();
     return status == Status::Failed ? Status::Failed : Status::Running;

@@ -134,23 +134,7 @@ GameInputPilot::Status GameInputPilot::SellOnce() {
             " cents taken");
         return Status::Done;
     }
-    if (!_customerWatch.IsActive()) {
-        // Each customer that leaves without a sale is said with why, so a wait that never ends shows its cause.
-        _customerWatch = _store.Device()->Store()->CustomerReplica()->EntityChanged().Subscribe(
-            [this](const Features::Customers::Shared::CustomerEntityCommitDto& commit) {
-                if (commit.Kind != Features::Customers::Shared::CustomerEntityChangeKind::Departed ||
-                    !commit.Customer) {
-                    return;
-                }
-                const auto& left = *commit.Customer;
-                std::string penalties;
-                for (const auto& key : left.SatisfactionPenalties) penalties += (penalties.empty() ? "" : ",") + key;
-                Say("customer " + left.EntityId + " left: outcome " + std::to_string(static_cast<int>(left.Outcome)) +
-                    ", feedback " + std::to_string(static_cast<int>(left.Feedback)) + ", " +
-                    std::to_string(left.Items.size()) + " items, last sought " + left.ProductId + ", penalties " +
-                    (penalties.empty() ? "none" : penalties));
-            });
-    }
+    WatchDepartures();
     if (Every("waiting", 15.0)) {
         auto* counter = ServedCounter();
         auto* controller = counter != nullptr ? counter->GetComponent<CheckoutStationTestController>() : nullptr;
@@ -161,6 +145,27 @@ GameInputPilot::Status GameInputPilot::SellOnce() {
     }
     const Status status = Serve();
     return status == Status::Done ? Status::Running : status;
+}
+
+void GameInputPilot::WatchDepartures() {
+    if (_customerWatch.IsActive()) {
+        return;
+    }
+    // Each customer that leaves without a sale is said with why, so a wait that never ends shows its cause.
+    _customerWatch = _store.Device()->Store()->CustomerReplica()->EntityChanged().Subscribe(
+        [this](const Features::Customers::Shared::CustomerEntityCommitDto& commit) {
+            if (commit.Kind != Features::Customers::Shared::CustomerEntityChangeKind::Departed || !commit.Customer ||
+                commit.Customer->Outcome == Features::Customers::Shared::CustomerShoppingOutcome::Purchased) {
+                return;
+            }
+            const auto& left = *commit.Customer;
+            std::string penalties;
+            for (const auto& key : left.SatisfactionPenalties) penalties += (penalties.empty() ? "" : ",") + key;
+            Say("customer " + left.EntityId + " left: outcome " + std::to_string(static_cast<int>(left.Outcome)) +
+                ", feedback " + std::to_string(static_cast<int>(left.Feedback)) + ", " +
+                std::to_string(left.Items.size()) + " items, last sought " + left.ProductId + ", penalties " +
+                (penalties.empty() ? "none" : penalties));
+        });
 }
 
 std::string GameInputPilot::ShelfStock() const {

@@ -50,16 +50,42 @@ std::vector<GameInputPilot::Step> GameInputPilot::StoreDaySteps() {
     return steps;
 }
 
-std::int32_t GameInputPilot::LaneQuantity(const char* lane) const {
+std::int32_t GameInputPilot::LaneQuantity(const char* lane, const char* shelfId) const {
     const auto world = _store.Device()->Inventory()->Replica()->Capture();
     for (const auto& shelf : world.Shelves) {
         for (const auto& each : shelf.Lanes) {
-            if (shelf.ShelfEntityId == Shelf && each.LaneId == lane) {
+            if (shelf.ShelfEntityId == shelfId && each.LaneId == lane) {
                 return each.Quantity;
             }
         }
     }
     return -1;
+}
+
+std::int32_t GameInputPilot::LaneCapacity(const char* lane, const char* shelfId) const {
+    const auto world = _store.Device()->Inventory()->Replica()->Capture();
+    for (const auto& shelf : world.Shelves) {
+        for (const auto& each : shelf.Lanes) {
+            if (shelf.ShelfEntityId == shelfId && each.LaneId == lane) {
+                return each.Capacity;
+            }
+        }
+    }
+    return -1;
+}
+
+GameInputPilot::Status GameInputPilot::FindTheBox(const char* product) {
+    const auto* device = _store.Device();
+    for (const auto& box : device->Inventory()->Replica()->Capture().Boxes) {
+        if (box.ProductId == product && box.RemainingQuantity > 0 && box.HeldByPlayerId.empty() &&
+            _store.Interaction()->FindTarget(box.BoxEntityId) != nullptr) {
+            _boxId = box.BoxEntityId;
+            Say("takes the box " + _boxId + " (" + std::to_string(box.RemainingQuantity) + " units)");
+            return Status::Done;
+        }
+    }
+    Say(std::string("no box of ") + product + " to take");
+    return Status::Failed;
 }
 
 std::string GameInputPilot::Held() const {
@@ -156,10 +182,9 @@ GameInputPilot::Status GameInputPilot::PickUpBox(bool andTake) {
     return Status::Running;
 }
 
-// Three units by single presses into the chosen lane, or the rest of the box with E held.
-GameInputPilot::Status GameInputPilot::StockLane(const char* laneId, bool untilEmpty) {
+GameInputPilot::Status GameInputPilot::StockLane(const char* laneId, bool untilEmpty, const char* shelf) {
     auto* interaction = _store.Interaction();
-    auto* lane = interaction->FindLane(Shelf, laneId);
+    auto* lane = interaction->FindLane(shelf, laneId);
     if (lane == nullptr || Held() != _boxId) {
         Say(lane == nullptr ? "no lane " + std::string(laneId) : "the box is not in hand");
         return Status::Failed;
@@ -169,17 +194,20 @@ GameInputPilot::Status GameInputPilot::StockLane(const char* laneId, bool untilE
         if (!Reach(OnFloor(lane->CustomerStandingPosition()), point, TargetOf(&lane->Object()))) {
             return Status::Running;
         }
-        _startQuantity = LaneQuantity(laneId);
+        _startQuantity = LaneQuantity(laneId, shelf);
         _lastQuantity = _startQuantity;
         _phase = 2;
     }
     AimAt(point);
-    const std::int32_t quantity = LaneQuantity(laneId);
+    const std::int32_t quantity = LaneQuantity(laneId, shelf);
     if (untilEmpty) {
         const auto left = BoxUnits(_boxId);
-        if (left && *left == 0) {
+        const std::int32_t capacity = LaneCapacity(laneId, shelf);
+        if ((left && *left == 0) || (capacity > 0 && quantity >= capacity)) {
             _input.Hold(Engine::Key::E, false);
-            Say(std::string(laneId) + " holds " + std::to_string(quantity) + ", the box is empty");
+            const bool empty = left && *left == 0;
+            Say(std::string(laneId) + " holds " + std::to_string(quantity) +
+                (empty ? ", the box is empty" : ", full; the box keeps " + std::to_string(left.value_or(0))));
             Shoot("box-emptied");
             return Status::Done;
         }

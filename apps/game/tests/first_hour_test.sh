@@ -42,7 +42,8 @@ close() {  # name
 field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<< "$2"; }
 
 start first first-hour
-wait_for "$work/first.out" "${pilot}(first hour played: |step .* failed|the store went away)" 900 ||
+# A first day that brought no card, cash or phone payer is followed by the next: up to 25 minutes.
+wait_for "$work/first.out" "${pilot}(first hour played: |step .* failed|the store went away)" 1500 ||
   fail "the first hour did not end in time"
 failed="$(grep -E "${pilot}step .* failed" "$work/first.out" | head -n 1)"
 [ -z "$failed" ] || fail "the first hour stopped: ${failed#pellowick-game: input pilot: } ($(grep -E "${pilot}cannot click" "$work/first.out" | head -n 1))"

@@ -227,11 +227,12 @@ if(PWK_BUILD_TESTS AND PWK_XVFB_RUN)
   # The counter served by the same pilot from a plain start (the boss's calls answered, the tables' own day): the
   # cashier's view frames the products and the customer's payment, and a sale is finished by hand with each of
   # card, cash and phone, every click aimed where its target shows; a target off the screen or under a panel fails.
+  # A day whose customers brought no payer of one of them is followed by the next.
   add_test(NAME game.CashierPaymentInView
            COMMAND ${PWK_XVFB_RUN} -a -s "-screen 0 1280x720x24" bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/input_pilot_test.sh
                    $<TARGET_FILE:pellowick-game> ${CMAKE_BINARY_DIR}/artifacts/game-input-pilot-cashier cashier
                    "finished: sales paid by card [1-9][0-9]*, cash [1-9][0-9]*, phone [1-9][0-9]*")
-  set_tests_properties(game.CashierPaymentInView PROPERTIES LABELS engine_desktop TIMEOUT 960 COST 320
+  set_tests_properties(game.CashierPaymentInView PROPERTIES LABELS engine_desktop TIMEOUT 1500 COST 320
     ENVIRONMENT "${pwk_game_environment}")
   # The store managed through the window by the same pilot: the tablet opened with a click on 经营, a box of cola
   # ordered on its orders page and delivered to the delivery area, construction mode entered from the tablet and a
@@ -345,14 +346,14 @@ if(PWK_BUILD_TESTS AND PWK_XVFB_RUN)
     ENVIRONMENT "${pwk_game_environment}")
   # A new player's first hour from the lobby (sign in, single player, a new slot, the boss's call answered) through
   # the window's input alone: the juice stocked, a shelf and a counter built, the prices set, the day opened, a sale
-  # by card, in cash and by phone, each click aimed where its target shows, then a customer served at the built
-  # counter (taken with E); the window closed and the slot continued with the same money, the shelf, the counter
-  # and the day's sales.
+  # by card, in cash and by phone (on into the next day when the first brought no payer of one of them), each click
+  # aimed where its target shows, then a customer served at the built counter (taken with E); the window closed and
+  # the slot continued with the same money, the shelf, the counter and the day's sales.
   if(TARGET game-window-closer)
     add_test(NAME game.FirstHour
              COMMAND ${PWK_XVFB_RUN} -a -s "-screen 0 1280x720x24" bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/first_hour_test.sh
                      $<TARGET_FILE:pellowick-game> $<TARGET_FILE:game-window-closer>)
-    set_tests_properties(game.FirstHour PROPERTIES LABELS engine_desktop TIMEOUT 960 COST 190
+    set_tests_properties(game.FirstHour PROPERTIES LABELS engine_desktop TIMEOUT 1860 COST 190
       ENVIRONMENT "${pwk_game_environment}")
   endif()
   # What the first hour shows, asserted: a new store's tip laid out without markup, the leaderboards and the coupon
