@@ -485,6 +485,10 @@ void StoreRoomPlayers::TryInitialize() {
     auto* avatar = root->LocalPlayer();
     // Through the eyes: the own torso, legs and hands in view, the head not (the avatar's first-person split).
     avatar->SetFirstPersonBody(true);
+    // Without a display nobody sees the player stand: an idle player at rest is not moved again each frame.
+    if (auto* motor = avatar->Object().GetComponent<FirstPersonMotor>()) {
+        motor->SetRestsWhenIdle(!_engine.HasDisplay());
+    }
     _slot = avatar->Object().GetComponent<Features::Interaction::PlayerCarrySlot>();
     if (auto* socket = FirstPersonHoldSocket()) {
         _slot->BindViewHoldSocket(socket);
@@ -500,6 +504,11 @@ void StoreRoomPlayers::KeepOnFloor() {
     if (surface == nullptr || avatar == nullptr || !surface->World().IsBuilt()) {
         return;
     }
+    // A resting motor stands where the last frame's keeping left it.
+    const auto* motor = avatar->Object().GetComponent<FirstPersonMotor>();
+    if (motor != nullptr && motor->IsResting()) {
+        return;
+    }
     const Vec3 at = avatar->GetTransform().Position();
     Vec3 target = _onFloor;
     if (const auto point =
@@ -512,7 +521,6 @@ void StoreRoomPlayers::KeepOnFloor() {
     }
     _onFloor = target;
     // In a jump the motor owns the height (the floor's colliders land it); only the walkable area is kept.
-    const auto* motor = avatar->Object().GetComponent<FirstPersonMotor>();
     if (at.y > target.y + AirborneTolerance || (motor != nullptr && motor->VerticalVelocity() > 0.0F)) {
         target.y = std::max(target.y, at.y);
     }

@@ -90,6 +90,7 @@ PlayerInputFrame FirstPersonMotor::Tick(float dt) {
     InputSystemPlayerInputSource* source = InputSource();
     Engine::Physics::CharacterController* controller = Controller();
     if (!(dt > 0.0f) || _paused || source == nullptr || controller == nullptr) {
+        _resting = false;
         return PlayerInputFrame::Empty();
     }
     const PlayerInputFrame frame = source->ReadFrame();
@@ -99,8 +100,16 @@ PlayerInputFrame FirstPersonMotor::Tick(float dt) {
     ApplyLook();
 
     const Engine::Vec2 move = ClampToUnitLength(frame.Move);
-    const float speed = HorizontalSpeed(glm::length(move));
     const Engine::Transform& transform = GetTransform();
+    // Resting: the last idle move began just so and the frame came back to it; this one would do the same.
+    const bool idle = move == Engine::Vec2(0.0f) && frame.Look == Engine::Vec2(0.0f) && !frame.JumpPressed;
+    const IdleStart start{transform.Position(), _verticalVelocity, controller->IsGrounded()};
+    _resting = _restsWhenIdle && idle && _idleMoveFrom == start;
+    if (_resting) {
+        return frame;
+    }
+    _idleMoveFrom = idle ? std::optional(start) : std::nullopt;
+    const float speed = HorizontalSpeed(glm::length(move));
     const Vec3 horizontal = (transform.Right() * move.x + transform.Forward() * move.y) * (speed * dt);
 
     const float gravity = _tuning.Gravity;
@@ -160,6 +169,12 @@ void FirstPersonMotor::Warp(Vec3 position) {
     _yaw = NormalizeAngle(GetTransform().EulerAngles().y);
     ApplyLook();
     controller.SetEnabled(enabled);
+}
+
+void FirstPersonMotor::SetRestsWhenIdle(bool rests) noexcept {
+    _restsWhenIdle = rests;
+    _resting = false;
+    _idleMoveFrom.reset();
 }
 
 void FirstPersonMotor::Shutdown() {

@@ -5,6 +5,8 @@
 // (carrying multiplier, wardrobe bonuses) plus gravity and jumping. No acceleration, no crouch, no step handling
 // of its own (the controller climbs steps). Main thread only.
 
+#include <optional>
+
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object_ref.hpp"
@@ -56,6 +58,14 @@ public:
     // Stops vertical motion; gameplay input is enabled exactly while initialised and not paused.
     void SetPaused(bool paused);
     void SetCarrying(bool carrying) noexcept { _carrying = carrying; }
+    // For a program with no display (set by its composition): a tick that reads no move, look or jump and starts
+    // where and as the last such tick that moved started (position, vertical velocity, grounded), so that the
+    // frame brought the character back to that start, leaves the controller alone: the same move would only do it
+    // again. Off by default: every tick moves.
+    void SetRestsWhenIdle(bool rests) noexcept;
+    bool RestsWhenIdle() const noexcept { return _restsWhenIdle; }
+    // Whether the last tick left the controller alone (SetRestsWhenIdle).
+    bool IsResting() const noexcept { return _resting; }
     // ArgumentOutOfRangeError ("movePercent") "Wardrobe bonuses must be finite and nonnegative."
     void SetWardrobeBonuses(float movePercent, float carryPercent);
     // Moves the object with the controller disabled for the jump (its enabled state is kept).
@@ -96,6 +106,16 @@ private:
     bool _carrying = false;
     float _wardrobeMoveBonusPercent = 0.0f;
     float _wardrobeCarryBonusPercent = 0.0f;
+    bool _restsWhenIdle = false;
+    bool _resting = false;
+    // How the last idle tick that moved began; none after a tick with input.
+    struct IdleStart {
+        Engine::Vec3 Position{0.0f};
+        float VerticalVelocity = 0.0f;
+        bool Grounded = false;
+        friend bool operator==(const IdleStart&, const IdleStart&) = default;
+    };
+    std::optional<IdleStart> _idleMoveFrom;
 };
 
 }  // namespace Quorvane::Pellowick::Features::Player::Client

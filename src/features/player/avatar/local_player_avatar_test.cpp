@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/core/engine_options_for_tests.hpp"
 #include "core/foundation/errors.hpp"
 #include "features/player/avatar/avatar_for_tests.hpp"
 
@@ -156,6 +157,54 @@ TEST_F(LocalPlayerAvatarTest, WithoutInputProcessingTheMotorIsNotTickedButPosesS
     EXPECT_EQ(_rig.Root->GetTransform().Position(), Vec3(0.0f, 3.0f, 0.0f));
     Avatar().SetPaused(false);
     EXPECT_TRUE(_rig.Input->IsGameplayInputEnabled());
+}
+
+// What leaves an avatar standing, walking, warped and standing again on a floor that a keeper holds it to (as the
+// store's walkable mesh does), over uneven frames, with its resting on or off; and how many ticks it rested.
+struct IdleRun {
+    std::vector<PlayerPoseFrame> Poses;
+    int RestingTicks = 0;
+};
+
+IdleRun RunIdleAvatar(bool restsWhenIdle) {
+    auto engine = Engine::Testing::StartedEngine(!restsWhenIdle);
+    Testing::BuildFloor(*engine);
+    auto rig = Testing::BuildAvatar(*engine);
+    Testing::RecordingPoseBridge bridge;
+    rig.Avatar->Initialize(&bridge, {0.0f, 0.05f, 0.0f}, Engine::IdentityRotation());
+    rig.Motor->SetRestsWhenIdle(restsWhenIdle);
+    auto keeper = rig.Avatar->InputSampled().Subscribe([&rig](const PlayerInputFrame&) {
+        const Vec3 at = rig.Root->GetTransform().Position();
+        if (at.y < 0.02f && at.y != 0.0f) {
+            rig.Avatar->RestoreLocomotion({at.x, 0.0f, at.z});
+        }
+    });
+    IdleRun run;
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            rig.Avatar->Tick(1.0f / static_cast<float>(58 + i % 5), true);
+            run.RestingTicks += rig.Motor->IsResting() ? 1 : 0;
+        }
+    };
+    frames(40);
+    rig.Input->SetMobileMove({0.0f, 0.5f});
+    frames(20);
+    rig.Input->SetMobileMove({0.0f, 0.0f});
+    frames(30);
+    rig.Avatar->RestoreLocomotion({1.0f, 0.3f, 2.0f});  // dropped above the floor: it falls, then rests
+    frames(60);
+    run.Poses = bridge.Poses;
+    return run;
+}
+
+TEST_F(LocalPlayerAvatarTest, AnIdlePlayerAtRestIsLeftWhereItStandsAndSendsTheSamePoses) {
+    const IdleRun moved = RunIdleAvatar(false);
+    const IdleRun rested = RunIdleAvatar(true);
+    EXPECT_EQ(moved.RestingTicks, 0);
+    EXPECT_GT(rested.RestingTicks, 60);  // most of the standing ticks, none while walking or falling
+    ASSERT_GT(moved.Poses.size(), 30u);
+    EXPECT_GT(moved.Poses.back().PositionZ, 2.0f - 1e-3f);  // the warp and the walk happened
+    EXPECT_EQ(rested.Poses, moved.Poses);
 }
 
 TEST_F(LocalPlayerAvatarTest, PoseCarriesTheOverrideClampedPitchAndCarryAngles) {
