@@ -74,6 +74,8 @@ private:
 
     Detail::ColliderRecord* _record = nullptr;  // while in the world
     PhysicsWorld* _world = nullptr;             // the world that knows the collider (ignore rules)
+    // The world's ignore rules it is in (the world's bookkeeping): the step looks up none for a collider in none.
+    mutable std::uint32_t _ignoredPairs = 0;
     bool _trigger = false;
 };
 

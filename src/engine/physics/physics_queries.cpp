@@ -274,11 +274,15 @@ void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     const Collider* second = &b;
     const auto key = first < second ? std::make_pair(first, second) : std::make_pair(second, first);
     if (ignore) {
-        _impl->IgnoredPairs.insert(key);
+        if (_impl->IgnoredPairs.insert(key).second) {
+            ++a._ignoredPairs;
+            ++b._ignoredPairs;
+        }
         a._world = this;
         b._world = this;
-    } else {
-        _impl->IgnoredPairs.erase(key);
+    } else if (_impl->IgnoredPairs.erase(key) > 0) {
+        --a._ignoredPairs;
+        --b._ignoredPairs;
     }
     for (const Collider* collider : {&a, &b}) {
         if (const ColliderRecord* record = collider->_record) {

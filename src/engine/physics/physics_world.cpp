@@ -273,6 +273,7 @@ void PhysicsWorld::Impl::WriteTransform(BodyRecord& record, const btTransform& p
     transform.SetPositionAndRotation(FromBullet(pose.getOrigin()), FromBullet(pose.getRotation()));
     record.SyncedPosition = transform.Position();
     record.SyncedRotation = transform.Rotation();
+    record.SyncedStamp = transform.ChangeStamp();
 }
 
 void PhysicsWorld::Impl::Teleport(BodyRecord& record, Vec3 position, Quat rotation) {
@@ -301,23 +302,35 @@ void PhysicsWorld::Impl::Sync() {
             Attach(*record, body);
         }
     }
+    // A body, and a child shape, whose transform stamp stayed as it was since the last look (and that moved under
+    // no other parent) is where it was: its world pose is not computed again through its parents.
     for (auto& record : Bodies) {
         const Transform& transform = record->Owner->Object().GetTransform();
-        const Vec3 position = transform.Position();
-        const Quat rotation = transform.Rotation();
-        if (position != record->SyncedPosition || rotation != record->SyncedRotation) {
-            record->SyncedPosition = position;
-            record->SyncedRotation = rotation;
-            Teleport(*record, position, rotation);
+        if (const std::uint64_t stamp = transform.ChangeStamp();
+            stamp != record->SyncedStamp || record->ParentChanged) {
+            record->SyncedStamp = stamp;
+            const Vec3 position = transform.Position();
+            const Quat rotation = transform.Rotation();
+            if (position != record->SyncedPosition || rotation != record->SyncedRotation) {
+                record->SyncedPosition = position;
+                record->SyncedRotation = rotation;
+                Teleport(*record, position, rotation);
+            }
         }
         bool shapesMoved = false;
         for (ColliderRecord* child : record->Children) {
+            const std::uint64_t stamp = child->Owner->Object().GetTransform().ChangeStamp();
+            if (stamp == child->PlacedStamp && !child->ParentChanged && !record->ParentChanged) {
+                continue;
+            }
+            child->PlacedStamp = stamp;
             Detail::ScaledShape shape;
             const btTransform local = LocalPoseOf(*child, *record, shape);
             if (!NearlySameTransform(local, child->LocalPose) || !Detail::NearlySameShape(shape, child->Scaled)) {
                 shapesMoved = true;
             }
         }
+        record->ParentChanged = false;
         if (shapesMoved) {
             RebuildCompound(*record);
         }
@@ -363,8 +376,18 @@ void PhysicsWorld::Impl::Remove(Collider& collider) {
 }
 
 void PhysicsWorld::Impl::Forget(const Collider& collider) {
-    std::erase_if(IgnoredPairs,
-                  [&collider](const auto& pair) { return pair.first == &collider || pair.second == &collider; });
+    if (collider._ignoredPairs == 0) {
+        return;
+    }
+    std::erase_if(IgnoredPairs, [&collider](const auto& pair) {
+        if (pair.first != &collider && pair.second != &collider) {
+            return false;
+        }
+        // The other collider of a rule is alive: a collider leaves every rule it is in as it is destroyed.
+        --(pair.first == &collider ? pair.second : pair.first)->_ignoredPairs;
+        return true;
+    });
+    collider._ignoredPairs = 0;
 }
 
 void PhysicsWorld::Impl::Add(RigidBody& body) {
@@ -377,6 +400,7 @@ void PhysicsWorld::Impl::Add(RigidBody& body) {
     const Transform& transform = body.Object().GetTransform();
     added.SyncedPosition = transform.Position();
     added.SyncedRotation = transform.Rotation();
+    added.SyncedStamp = transform.ChangeStamp();
     Teleport(added, added.SyncedPosition, added.SyncedRotation);
     added.Body->setLinearVelocity(ToBullet(body._linearVelocity));
     added.Body->setAngularVelocity(ToBullet(body._angularVelocity));
@@ -472,6 +496,10 @@ void PhysicsWorld::Impl::Attach(ColliderRecord& record, BodyRecord* body) {
     UpdateStandalone(record, true);
     World.addCollisionObject(record.Object.get(), btBroadphaseProxy::StaticFilter,
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    // The simulation never moves a standalone object, so it rests in Bullet's sleeping state: the step skips its
+    // pairs with bodies at rest (as it does pairs of two bodies at rest; a static object never wakes a body) and
+    // leaves its box to UpdateStandalone instead of computing it again every step.
+    record.Object->forceActivationState(ISLAND_SLEEPING);
 }
 
 void PhysicsWorld::Impl::UpdateStandalone(ColliderRecord& record, bool force) {
@@ -522,6 +550,7 @@ void PhysicsWorld::Impl::RebuildCompound(BodyRecord& body) {
         body.Compound.removeChildShapeByIndex(body.Compound.getNumChildShapes() - 1);
     }
     for (ColliderRecord* child : body.Children) {
+        child->PlacedStamp = child->Owner->Object().GetTransform().ChangeStamp();
         child->LocalPose = LocalPoseOf(*child, body, child->Scaled);
         child->Shape = Detail::MakeShape(child->Scaled);
         body.Compound.addChildShape(child->LocalPose, child->Shape.get());
@@ -601,7 +630,9 @@ bool PhysicsWorld::Impl::ShouldCollide(const btCollisionObject& a, const btColli
         return visit(*static_cast<const ColliderRecord*>(object.getUserPointer())->Owner);
     };
     return forEachCollider(a, [&](const Collider& first) {
-        return forEachCollider(b, [&](const Collider& second) { return !PairIgnored(first, second); });
+        return first._ignoredPairs == 0 || forEachCollider(b, [&](const Collider& second) {
+                   return second._ignoredPairs == 0 || !PairIgnored(first, second);
+               });
     });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/engine_fixture_for_tests.hpp"
+#include "engine/physics/body_contacts.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
 #include "core/foundation/errors.hpp"
@@ -210,6 +211,60 @@ TEST_F(PhysicsWorldTest, AStaticColliderIsWhereItsTransformsPutItAfterTheNextSte
     EXPECT_FALSE(at({4, 4, 0}));
 }
 
+// Bodies at rest are left alone by the step, static colliders too: what is added or moved later, or lands on a
+// body at rest, still meets them where they are.
+TEST_F(PhysicsWorldTest, ABodyAtRestKeepsItsPlaceAndWhatComesLaterMeetsItAndTheStatics) {
+    StaticBox("floor", {0, -0.5f, 0}, {20, 1, 20});
+    RigidBody& resting = BodyBox("resting", {0, 0.5f, 0});
+    Simulate(4.0);
+    ASSERT_TRUE(resting.IsSleeping());
+    const Vec3 rest = resting.Position();
+    Simulate(1.0);
+    EXPECT_EQ(resting.Position(), rest);
+
+    // A shelf added now, then moved by its transform, holds a box dropped over it.
+    BoxCollider& shelf = StaticBox("shelf", {-6, 2, 0}, {2, 1, 2});
+    _engine.Step(1.0 / 60.0);
+    shelf.Object().GetTransform().SetPosition({6, 2, 0});
+    RigidBody& dropped = BodyBox("dropped", {6, 5, 0});
+    // A box dropped onto the one at rest wakes it and comes to rest on it; they touch.
+    RigidBody& stacked = BodyBox("stacked", {0, 3, 0});
+    Simulate(0.8);
+    EXPECT_FALSE(resting.IsSleeping());
+    Simulate(4.0);
+    EXPECT_NEAR(dropped.Position().y, 3.0f, 0.02f);
+    EXPECT_NEAR(stacked.Position().y, 1.5f, 0.03f);
+    EXPECT_NEAR(resting.Position().y, 0.5f, 0.02f);
+    std::array<RigidBody*, 4> touching{};
+    ASSERT_EQ(BodyContacts(resting, touching), 1u);
+    EXPECT_EQ(touching[0], &stacked);
+}
+
+// A body's pose follows its object's parents, also after a move under another parent that keeps the local pose
+// (and may leave the transform's change count where it was).
+TEST_F(PhysicsWorldTest, ABodyFollowsItsParentsAndAMoveUnderAnotherParent) {
+    SceneObject& first = _engine.CreateObject("first");
+    SceneObject& second = _engine.CreateObject("second");
+    first.GetTransform().SetPosition({1, 0, 0});
+    second.GetTransform().SetPosition({0, 0, 9});
+    second.GetTransform().SetPosition({0, 0, 5});
+    SceneObject& cart = first.CreateChild("cart");
+    cart.GetTransform().SetLocalPosition({0, 2, 0});
+    auto& body = cart.AddComponent<RigidBody>();
+    body.SetIsKinematic(true);
+    cart.AddComponent<BoxCollider>(Vec3(0.5f));
+    _engine.Step(1.0 / 60.0);
+    EXPECT_EQ(body.Position(), Vec3(1, 2, 0));
+    first.GetTransform().SetPosition({3, 0, 0});
+    _engine.Step(1.0 / 60.0);
+    EXPECT_EQ(body.Position(), Vec3(3, 2, 0));
+    cart.GetTransform().SetParent(&second.GetTransform(), false);
+    _engine.Step(1.0 / 60.0);
+    EXPECT_EQ(body.Position(), Vec3(0, 2, 5));
+    std::array<Collider*, 4> found{};
+    EXPECT_EQ(World().OverlapBox({0, 2, 5}, Vec3(0.05f), Quat(1, 0, 0, 0), found), 1u);
+}
+
 TEST_F(PhysicsWorldTest, BoxCastsReportDistancesIntoTheCallersBuffer) {
     auto& wall = StaticBox("wall", {5, 0, 0}, {1, 4, 4});
     auto& trigger = StaticBox("zone", {2, 0, 0}, {1, 4, 4});
@@ -277,6 +332,29 @@ TEST_F(PhysicsWorldTest, IgnoredLayersAndPairsLetBodiesPass) {
     // Destroying a collider forgets its rules.
     paired.Object().DestroyImmediate();
     EXPECT_FALSE(World().GetIgnoreCollision(floor, floor));
+}
+
+// A rule holds until it is lifted or one of its colliders is destroyed, whatever happens to the others' rules.
+TEST_F(PhysicsWorldTest, AnIgnoreRuleHoldsUntilLiftedOrOneOfItsCollidersIsDestroyed) {
+    auto& floor = StaticBox("floor", {0, -0.5f, 0}, {20, 1, 20});
+    auto& marker = StaticBox("marker", {0, 5, 9}, Vec3(1.0f));
+    RigidBody& passing = BodyBox("passing", {3, 1, 0});
+    RigidBody& lifted = BodyBox("lifted", {-3, 1, 0});
+    auto& passingBox = *passing.Object().GetComponent<BoxCollider>();
+    auto& liftedBox = *lifted.Object().GetComponent<BoxCollider>();
+    World().IgnoreCollision(passingBox, floor);
+    World().IgnoreCollision(passingBox, marker);
+    World().IgnoreCollision(floor, liftedBox);
+    World().IgnoreCollision(floor, liftedBox);  // twice is once
+    World().IgnoreCollision(marker, liftedBox);
+    marker.Object().DestroyImmediate();
+    World().IgnoreCollision(liftedBox, floor, false);
+    EXPECT_TRUE(World().GetIgnoreCollision(floor, passingBox));
+    EXPECT_FALSE(World().GetIgnoreCollision(floor, liftedBox));
+
+    Simulate(1.0);
+    EXPECT_LT(passing.Position().y, -1.0f);
+    EXPECT_NEAR(lifted.Position().y, 0.5f, 0.02f);
 }
 
 // A ball rolled across the floor goes on rolling without rolling friction and stops with it, also after leaving

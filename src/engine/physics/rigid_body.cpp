@@ -28,6 +28,12 @@ void RigidBody::OnDisable() {
     }
 }
 
+void RigidBody::OnTransformParentChanged() {
+    if (_record != nullptr) {
+        _record->ParentChanged = true;
+    }
+}
+
 void RigidBody::SetMass(float mass) {
     if (!std::isfinite(mass) || mass <= 0.0f) {
         throw Foundation::ArgumentOutOfRangeError("mass", mass, "The mass must be finite and positive.");

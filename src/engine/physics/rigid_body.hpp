@@ -73,6 +73,7 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    void OnTransformParentChanged() override;
 
 private:
     friend class PhysicsWorld;

@@ -85,7 +85,8 @@ struct ColliderRecord {
     // Its object or a parent moved under another parent since the last sync: the body it joins is looked up again
     // (bodies entering and leaving the world re-attach the colliders themselves).
     bool ParentChanged = false;
-    // The object's Transform::ChangeStamp the standalone object was last placed by.
+    // The object's Transform::ChangeStamp the standalone object was last placed by, or a child's pose in its
+    // body's compound last looked at by.
     std::uint64_t PlacedStamp = 0;
 
     bool IsChild() const noexcept { return Body != nullptr && !Object; }
@@ -110,6 +111,10 @@ struct BodyRecord {
     // The pose last exchanged with the transform; a different transform pose means it was moved.
     Vec3 SyncedPosition{0.0f};
     Quat SyncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    // The transform's ChangeStamp at that exchange, and whether the object or a parent moved under another parent
+    // since (which may leave the stamp as it was).
+    std::uint64_t SyncedStamp = 0;
+    bool ParentChanged = false;
 };
 
 // Skips the narrow phase of pairs that the layer matrix or the pair rules ignore.
