@@ -373,6 +373,7 @@ Commands::AuthorityCommandPlan CustomerEntityAuthorityRuntime::PlanDrainCustomer
                 }
             }
             _behaviors.erase(id);
+            ++_behaviorErasures;
             for (auto& [pendingStation, ids] : _pendingDisplacements) {
                 ids.erase(id);
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "features/customers/shared/customer_json.hpp"
@@ -155,7 +156,9 @@ void CustomerEntityAuthorityRuntime::Dispose() noexcept {
     }
     _commands = nullptr;
     _active.clear();
+    ++_activeErasures;
     _behaviors.clear();
+    ++_behaviorErasures;
     _checkoutQueues.clear();
     _pendingDisplacements.clear();
 }
@@ -185,8 +188,24 @@ bool CustomerEntityAuthorityRuntime::TryCaptureCustomer(std::string_view entityI
 
 const CustomerEntityAuthorityRuntime::State* CustomerEntityAuthorityRuntime::FindActive(
     std::string_view entityId) const {
+    // Readers walking the customers in id order ask for the record after the last one found: one comparison.
+    if (_activeHintErasures == _activeErasures && _activeHint.has_value()) {
+        const auto hint = *_activeHint;
+        if (hint->first == entityId) {
+            return &hint->second;
+        }
+        if (const auto next = std::next(hint); next != _active.end() && next->first == entityId) {
+            _activeHint = next;
+            return &next->second;
+        }
+    }
     const auto found = _active.find(entityId);
-    return found == _active.end() ? nullptr : &found->second;
+    if (found == _active.end()) {
+        return nullptr;
+    }
+    _activeHint = found;
+    _activeHintErasures = _activeErasures;
+    return &found->second;
 }
 
 const CustomerEntityAuthorityRuntime::BehaviorState* CustomerEntityAuthorityRuntime::FindBehavior(
@@ -339,6 +358,7 @@ void CustomerEntityAuthorityRuntime::ApplyCommit(const CustomerEntityCommitDto& 
             _sales = {};
             _quality = {};
             _active.clear();
+            ++_activeErasures;
             break;
         case CustomerEntityChangeKind::Entered:
             if (!commit.Customer || Foundation::Text::IsNullOrWhiteSpace(commit.Customer->EntityId) ||
@@ -354,6 +374,7 @@ void CustomerEntityAuthorityRuntime::ApplyCommit(const CustomerEntityCommitDto& 
             }
             auto quality = CustomerSummaryRules::WithDeparture(_quality, *commit.Customer);
             const auto found = _active.find(commit.Customer->EntityId);
+            ++_activeErasures;
             if (_echo) {
                 _echo->Recycle(std::move(_active.extract(found).mapped()));  // its storage serves the next copies
             } else {

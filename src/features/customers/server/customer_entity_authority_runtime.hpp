@@ -39,6 +39,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "features/checkout/server/checkout_customer_side.hpp"
@@ -246,6 +247,8 @@ private:
     bool ConfigureEventVisitor(State& state, std::string_view eventId);
     void OnCustomersTicked(std::int32_t milliseconds);
     void TickCustomers(std::int32_t milliseconds);
+    // One customer's step after the shelf target refresh: its timers, the waiting feedback, and the advance.
+    void StepBehavior(const std::string& id, BehaviorState& behavior, std::int32_t milliseconds);
     bool RefreshShelfTarget(BehaviorState& behavior);
     void WaitingFeedback(BehaviorState& behavior, std::int32_t milliseconds);
     bool TryConfirmArrival(BehaviorState& behavior);
@@ -374,11 +377,26 @@ private:
     std::shared_ptr<ICustomerShoppingWorld> _world;
     mutable std::vector<WorldInterface> _worldInterfaces;  // by WorldInterfaceIndex
     std::map<std::string, State, Ordinal> _active;
+    // Grows whenever a record leaves _active; FindActive's last find holds while it stays as it was then.
+    std::uint64_t _activeErasures = 0;
+    mutable std::optional<std::map<std::string, State, Ordinal>::const_iterator> _activeHint;
+    mutable std::uint64_t _activeHintErasures = 0;
     std::map<std::string, BehaviorState, Ordinal> _behaviors;
     Queues _checkoutQueues;
     // Stations whose displaced customers are still to be moved, with the customers left to move.
     std::map<std::string, std::set<std::string, Ordinal>, Ordinal> _pendingDisplacements;
     std::vector<std::string> _tickKeys;
+    // The working records of one tick's ids (map nodes keep their place), valid while no record was erased.
+    std::vector<BehaviorState*> _tickBehaviors;
+    // Grows whenever a working record leaves _behaviors (a departure, a day opening, disposal).
+    std::uint64_t _behaviorErasures = 0;
+    // While a tick runs: whether each station asked about is served. Nothing a customer's step does changes an
+    // operator's lease, its place or the staffing, so one answer a station holds for the whole tick.
+    mutable std::vector<std::pair<std::string, bool>> _tickServed;
+    mutable std::size_t _tickServedCount = 0;  // the entries of this tick; the rest are kept for their storage
+    bool _tickServedKept = false;
+    // While a tick runs, once asked: whether the world's shelf targets are ready.
+    std::optional<bool> _tickShelfTargetsReady;
     Commands::AuthorityCommandProcessor* _commands = nullptr;
     ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* _registeredServer = nullptr;
     std::uint32_t _stateRevision = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -444,6 +445,55 @@ TEST_F(CustomerEntityAuthorityTest, CustomersDepartingInOneStepGetConsecutiveRev
     ASSERT_EQ(departures.size(), 2u);
     EXPECT_EQ(departures[0].Customer->EntityId, "customer-0000000000000100-0");
     EXPECT_EQ(departures[1].StateRevision, departures[0].StateRevision + 1);
+}
+
+TEST_F(CustomerEntityAuthorityTest, FindActiveAnswersInAnyOrderWhileCustomersComeAndGo) {
+    world->Exit = world->Entry;
+    day->Open(1);
+    std::vector<std::string> ids;
+    for (int plan : {2, 0, 1}) {
+        auto arrival = Arrival(plan, {});
+        arrival.BrowsingOnly = true;
+        arrival.BudgetCents = 0;
+        day->Admit(arrival);
+        ids.push_back(IdOf(arrival));
+    }
+    std::sort(ids.begin(), ids.end());
+    const std::vector<std::string> unknown{"", "customer-", ids[0] + "0", "customer-zzz"};
+    // Each step asks for every customer forwards, backwards and skipping, the last one asked being the next to
+    // leave; every answer must match the committed records.
+    auto agrees = [&](const std::string& id) {
+        std::optional<CustomerEntityStateDto> committed;
+        const bool inside = authority->TryCaptureCustomer(id, committed);
+        const auto* found = authority->FindActive(id);
+        return inside ? found != nullptr && found->EntityId == id && found->Phase == committed->Phase
+                      : found == nullptr;
+    };
+    int departed = 0;
+    for (int step = 0; step < 400 && departed < 3; ++step) {
+        for (const auto& order : {std::vector<std::size_t>{0, 1, 2}, {2, 1, 0}, {0, 2, 1, 1}}) {
+            for (const auto k : order) {
+                EXPECT_TRUE(agrees(ids[k])) << ids[k] << " at step " << step;
+            }
+        }
+        for (const auto& id : unknown) {
+            EXPECT_EQ(authority->FindActive(id), nullptr) << id;
+        }
+        for (const auto& id : ids) {
+            const auto* behavior = authority->FindBehavior(id);
+            if (behavior != nullptr && behavior->State.Phase == Phase::Leaving) {
+                (void)authority->FindActive(id);
+                break;
+            }
+        }
+        for (const auto& commit : CustomerCommits(Run(1))) {
+            departed += commit.Kind == Kind::Departed ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(departed, 3);
+    for (const auto& id : ids) {
+        EXPECT_EQ(authority->FindActive(id), nullptr) << id;
+    }
 }
 
 TEST_F(CustomerEntityAuthorityTest, TheSimulationGateFollowsProcessorCapacity) {

@@ -24,6 +24,7 @@ void CustomerEntityAuthorityRuntime::OnDayOpened(std::uint64_t daySeed) {
         return;
     }
     _behaviors.clear();
+    ++_behaviorErasures;
     _checkoutQueues.clear();
     _pendingDisplacements.clear();
     _closingMilliseconds = 0;
@@ -46,48 +47,69 @@ void CustomerEntityAuthorityRuntime::TickCustomers(std::int32_t milliseconds) {
     if (_behaviors.empty()) {
         return;
     }
+    // Whether a station is served is asked once per station and tick (see _tickServed).
+    _tickServedCount = 0;
+    _tickServedKept = true;
+    _tickShelfTargetsReady.reset();
+    struct EndOfTick {
+        CustomerEntityAuthorityRuntime& Self;
+        ~EndOfTick() {
+            Self._tickServedKept = false;
+            Self._tickServedCount = 0;
+            Self._tickShelfTargetsReady.reset();
+        }
+    } endOfTick{*this};
     ReconcileQueuePlaces();
     // The ids are copied first (a step may end a visit); the strings keep their capacity from tick to tick, so a
-    // steady tick copies without allocating.
+    // steady tick copies without allocating. Each record is read through its kept address until a record leaves.
     if (_tickKeys.size() < _behaviors.size()) {
         _tickKeys.resize(_behaviors.size());
+        _tickBehaviors.resize(_behaviors.size());
     }
     std::size_t count = 0;
-    for (const auto& [id, behavior] : _behaviors) {
+    for (auto& [id, behavior] : _behaviors) {
+        _tickBehaviors[count] = &behavior;
         _tickKeys[count++] = id;  // the map keeps ordinal order
     }
+    std::uint64_t erasures = _behaviorErasures;
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& id = _tickKeys[k];
-        BehaviorState* behavior = Find(id);
+        BehaviorState* behavior = erasures == _behaviorErasures ? _tickBehaviors[k] : Find(id);
         if (behavior == nullptr) {
             continue;
         }
         if (behavior->State.IsInterrupted) {
             HoldInterrupted(*behavior, milliseconds);
-            continue;
+        } else if (!RefreshShelfTarget(*behavior)) {
+            StepBehavior(id, *behavior, milliseconds);
         }
-        if (RefreshShelfTarget(*behavior)) {
-            continue;
+        // A customer that just departed itself leaves the others' addresses as they were.
+        if (_behaviorErasures == erasures + 1 && Find(id) == nullptr) {
+            erasures = _behaviorErasures;
         }
-        behavior->WaitingWalkMilliseconds = std::max(0, behavior->WaitingWalkMilliseconds - milliseconds);
-        if (behavior->WaitingForRepair && behavior->State.CheckoutStationId.empty()) {
-            behavior->RepairWaitingMilliseconds = SaturatingAdd(behavior->RepairWaitingMilliseconds, milliseconds);
+    }
+}
+
+void CustomerEntityAuthorityRuntime::StepBehavior(const std::string& id, BehaviorState& behavior,
+                                                  std::int32_t milliseconds) {
+    behavior.WaitingWalkMilliseconds = std::max(0, behavior.WaitingWalkMilliseconds - milliseconds);
+    if (behavior.WaitingForRepair && behavior.State.CheckoutStationId.empty()) {
+        behavior.RepairWaitingMilliseconds = SaturatingAdd(behavior.RepairWaitingMilliseconds, milliseconds);
+    }
+    WaitingFeedback(behavior, milliseconds);
+    behavior.RemainingMilliseconds = SaturatingAdd(behavior.RemainingMilliseconds, -milliseconds);
+    bool advance = behavior.RemainingMilliseconds < 1;
+    if (!advance) {
+        const auto phase = behavior.State.Phase;
+        auto* arrival = WorldAs<ICustomerArrivalWorld>();
+        if ((phase == CustomerActivityPhase::Entering || phase == CustomerActivityPhase::GoingToCheckout) &&
+            arrival != nullptr && arrival->HasCustomerArrived(id, TargetOf(behavior.State))) {
+            behavior.RemainingMilliseconds = 0;
+            advance = true;
         }
-        WaitingFeedback(*behavior, milliseconds);
-        behavior->RemainingMilliseconds = SaturatingAdd(behavior->RemainingMilliseconds, -milliseconds);
-        bool advance = behavior->RemainingMilliseconds < 1;
-        if (!advance) {
-            const auto phase = behavior->State.Phase;
-            auto* arrival = WorldAs<ICustomerArrivalWorld>();
-            if ((phase == CustomerActivityPhase::Entering || phase == CustomerActivityPhase::GoingToCheckout) &&
-                arrival != nullptr && arrival->HasCustomerArrived(id, TargetOf(behavior->State))) {
-                behavior->RemainingMilliseconds = 0;
-                advance = true;
-            }
-        }
-        if (advance) {
-            Advance(id, *behavior);
-        }
+    }
+    if (advance) {
+        Advance(id, behavior);
     }
 }
 
@@ -99,7 +121,10 @@ bool CustomerEntityAuthorityRuntime::RefreshShelfTarget(BehaviorState& behavior)
         return false;
     }
     auto* shelves = WorldAs<ICustomerShelfTargetWorld>();
-    if (shelves != nullptr && !shelves->ShelfTargetsReady()) {
+    if (shelves != nullptr && !_tickShelfTargetsReady) {
+        _tickShelfTargetsReady = shelves->ShelfTargetsReady();  // the scene stays as it is for the whole tick
+    }
+    if (shelves != nullptr && !*_tickShelfTargetsReady) {
         return true;
     }
     if (auto* facilities = WorldAs<ICustomerFacilityWorld>();
@@ -296,6 +321,7 @@ void CustomerEntityAuthorityRuntime::Depart(const std::string& entityId) {
         pending = pending->second.empty() ? _pendingDisplacements.erase(pending) : std::next(pending);
     }
     _behaviors.erase(found);
+    ++_behaviorErasures;
     _module->MarkCustomerDeparted(final.PlanIndex);
     Enqueue("customer-depart-" + entityId, CustomerEntityChangeKind::Departed, &final, std::nullopt);
 }

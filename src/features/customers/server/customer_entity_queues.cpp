@@ -22,8 +22,23 @@ bool CustomerEntityAuthorityRuntime::IsCheckoutOperational(std::string_view stat
 }
 
 bool CustomerEntityAuthorityRuntime::IsStationServed(std::string_view stationId) const {
+    for (std::size_t i = 0; i < _tickServedCount; ++i) {
+        if (_tickServed[i].first == stationId) {
+            return _tickServed[i].second;
+        }
+    }
     const auto& staffing = _facilities->EmployeeStaffingQuery;
-    return _checkoutStation->HasActiveOperator(stationId) || (staffing && staffing(stationId));
+    const bool served = _checkoutStation->HasActiveOperator(stationId) || (staffing && staffing(stationId));
+    if (_tickServedKept) {
+        // The texts keep their storage from tick to tick.
+        if (_tickServedCount == _tickServed.size()) {
+            _tickServed.emplace_back();
+        }
+        auto& kept = _tickServed[_tickServedCount++];
+        kept.first.assign(stationId);
+        kept.second = served;
+    }
+    return served;
 }
 
 std::int32_t CustomerEntityAuthorityRuntime::EffectiveCheckoutSlots() const {
