@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/foundation/errors.hpp"
 
@@ -126,6 +127,7 @@ void CustomerWalking::Remove(std::string_view id) {
         --_retiring;
     }
     _walkers.erase(found);
+    ++_erasures;
 }
 
 void CustomerWalking::Clear() {
@@ -135,6 +137,7 @@ void CustomerWalking::Clear() {
         }
     }
     _walkers.clear();
+    ++_erasures;
     _retiring = 0;
 }
 
@@ -264,6 +267,7 @@ void CustomerWalking::Tick(double seconds) {
             --_retiring;
             ++_counters.RetiredDropped;
             it = _walkers.erase(it);
+            ++_erasures;
         } else {
             ++it;
         }
@@ -460,12 +464,33 @@ bool CustomerWalking::AgentOnMesh(const Walker& walker) const {
     return walker.Agent && _world.IsEnabled(*walker.Agent) && _world.IsOnMesh(*walker.Agent);
 }
 
-bool CustomerWalking::HasReachedTarget(std::string_view id, Vec3 target) const {
+const CustomerWalking::Walker* CustomerWalking::FindWalker(std::string_view id) const {
+    // The host asks about its customers in id order, the walkers' order: the next one is one comparison away.
+    if (_hintErasures == _erasures && _hint.has_value()) {
+        const auto hint = *_hint;
+        if (hint->first == id) {
+            return &hint->second;
+        }
+        if (const auto next = std::next(hint); next != _walkers.end() && next->first == id) {
+            _hint = next;
+            return &next->second;
+        }
+    }
     const auto found = _walkers.find(id);
     if (found == _walkers.end()) {
+        return nullptr;
+    }
+    _hint = found;
+    _hintErasures = _erasures;
+    return &found->second;
+}
+
+bool CustomerWalking::HasReachedTarget(std::string_view id, Vec3 target) const {
+    const Walker* found = FindWalker(id);
+    if (found == nullptr) {
         return false;
     }
-    const Walker& walker = found->second;
+    const Walker& walker = *found;
     if (walker.Retiring || walker.Order.Interrupted || !walker.HasTarget) {
         return false;
     }
@@ -487,11 +512,11 @@ WalkerPose CustomerWalking::PoseOf(const Walker& walker, Vec3 position) {
 }
 
 std::optional<WalkerPose> CustomerWalking::Pose(std::string_view id) const {
-    const auto found = _walkers.find(id);
-    if (found == _walkers.end()) {
+    const Walker* found = FindWalker(id);
+    if (found == nullptr) {
         return std::nullopt;
     }
-    return PoseOf(found->second, PositionOf(found->second));
+    return PoseOf(*found, PositionOf(*found));
 }
 
 void CustomerWalking::ForEachPose(const std::function<void(std::string_view, const WalkerPose&)>& visit) const {

@@ -185,6 +185,8 @@ private:
     void BeginWalk(Walker& walker);
     void Turn(Walker& walker, Vec3 direction, float seconds);
     Vec3 PositionOf(const Walker& walker) const;
+    // The walker of an id, or null; remembers where it found it (see _hint).
+    const Walker* FindWalker(std::string_view id) const;
     bool AgentOnMesh(const Walker& walker) const;
     static WalkerPose PoseOf(const Walker& walker, Vec3 position);
     Navigation::AgentParams ParamsFor(float speed) const;
@@ -193,6 +195,10 @@ private:
     CustomerWalkingSettings _settings;
     Navigation::AreaMask _publicAreas = Navigation::AllAreas;
     std::map<std::string, Walker, std::less<>> _walkers;
+    // Grows whenever a walker leaves _walkers; FindWalker's last find holds while it stays as it was then.
+    std::uint64_t _erasures = 0;
+    mutable std::optional<std::map<std::string, Walker, std::less<>>::const_iterator> _hint;
+    mutable std::uint64_t _hintErasures = 0;
     std::size_t _retiring = 0;
     CustomerWalkingCounters _counters;
     Navigation::NavigationPath _path;  // scratch, reused

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -279,6 +280,40 @@ TEST_F(CustomerWalkingTest, RetiringWalkersWalkOutAndAreDroppedAtTheExitOrByTheB
     EXPECT_EQ(walking.RetiringCount(), 0u);
     EXPECT_EQ(walking.Counters().RetiredDropped, 2);
     EXPECT_EQ(store.World.AgentCount(), 1u);
+}
+
+TEST_F(CustomerWalkingTest, PosesAreFoundInAnyOrderAndNeverForAWalkerThatLeft) {
+    const auto& layout = store.Layout;
+    const std::vector<std::string> ids{"a", "b", "c", "d"};
+    const std::vector<Vec3> places{layout.Door, layout.MiddleAisleBack, layout.BackRoom, layout.WestPortal};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        walking.Add(ids[i], places[i], StandAt(places[i]));
+    }
+    Run(0.2);
+    // Every answer, asked forwards, backwards or skipping, matches the walker visited in place.
+    auto agrees = [&](const std::vector<std::string>& order) {
+        std::map<std::string, Vec3> visited;
+        walking.ForEachPose(
+            [&](std::string_view id, const WalkerPose& pose) { visited[std::string(id)] = pose.Position; });
+        for (const auto& id : order) {
+            const auto pose = walking.Pose(id);
+            const auto found = visited.find(id);
+            EXPECT_EQ(pose.has_value(), found != visited.end()) << id;
+            if (pose && found != visited.end()) {
+                EXPECT_EQ(pose->Position, found->second) << id;
+            }
+        }
+    };
+    agrees({"a", "b", "c", "d", "d", "c", "a", "c", "e", ""});
+    (void)walking.Pose("b");
+    walking.Remove("b");
+    agrees({"b", "c", "a", "b"});
+    (void)walking.Pose("c");
+    walking.Retire("c", std::nullopt);
+    agrees({"c", "d", "b"});
+    (void)walking.Pose("d");
+    walking.Clear();
+    agrees({"d", "a"});
 }
 
 class CustomerWalkingAgentLimitTest : public CustomerWalkingTest {
