@@ -40,10 +40,11 @@
 // Start-up modes: a plain pellowick-game opens the lobby (over the user's one platform stand-in on 127.0.0.1, found
 // or started, game_platform_standin.hpp). A development build also takes --pwk-store (the store at once, as above; any
 // of the store's switches selects it too), --pwk-offline, --pwk-dev-guest and --pwk-test-bench; two modes at once
-// are refused. A packaged build ignores the development switches and always opens the lobby. A store chosen in
-// the lobby runs in its own scene (single player as the lobby controller's room of one over the offline local
-// session, which opens no port); leaving it (the same staged departure as a close) brings the lobby back in the
-// same process; the settings panel's 返回大厅 (asked "返回大厅？" first) leaves it, and on a store started by itself
+// are refused, and so are the lobby's switches (the lobby pilot's, --pwk-lobby-day-seconds=) beside any of them,
+// which would drop the lobby. A packaged build ignores the development switches and always opens the lobby. A
+// store chosen in the lobby runs in its own scene (single player as the lobby controller's room of one over the
+// offline local session, which opens no port); leaving it (the same staged departure as a close) brings the lobby
+// back in the same process; the settings panel's 返回大厅 (asked "返回大厅？" first) leaves it, and on a store started by itself
 // closes the window the same way. --pwk-lobby-pilot=SLOT presses the lobby's buttons into that store slot, and
 // --pwk-lobby-pilot-leave=SECONDS presses the first such store's 返回大厅 after that long (the direct store's too,
 // which then closes; development builds); --pwk-panels-pilot first opens and closes the leaderboards and then that

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "app/controller/game_application_mode.hpp"
 #include "engine/desktop/imgui_layer.hpp"
 
 #ifndef PWK_GAME_DATA_DIR
@@ -34,6 +35,28 @@ bool Number(std::string_view text, std::int32_t low, std::int32_t high, std::int
     const auto* end = text.data() + text.size();
     const auto [at, failure] = std::from_chars(text.data(), end, value);
     return failure == std::errc() && at == end && value >= low && value <= high;
+}
+
+// The switch of `argument` as the usage names it: up to its '=' (itself when it takes no value).
+std::string_view SwitchName(std::string_view argument) {
+    const auto equals = argument.find('=');
+    return equals == std::string_view::npos ? argument : argument.substr(0, equals + 1);
+}
+
+// A switch that starts without the lobby: the direct store's (the store at once) or another development mode's.
+bool StartsWithoutTheLobby(std::string_view argument) {
+    using App::Controller::GameStartupSwitches;
+    return GameStartupSwitches::IsDirectStoreSwitch(argument) || argument == GameStartupSwitches::Offline ||
+           argument == GameStartupSwitches::TestBench || argument == GameStartupSwitches::DevelopmentGuest ||
+           argument == GameStartupSwitches::LocalGuest;
+}
+
+// A switch that only the lobby plays: the lobby pilot's and the day of the stores the lobby enters. (The leave
+// pilot, --pwk-lobby-pilot-leave=, also leaves a store started at once.)
+bool NeedsTheLobby(std::string_view argument) {
+    return argument.starts_with("--pwk-lobby-pilot=") || argument.starts_with("--pwk-lobby-pilot-plan=") ||
+           argument == "--pwk-panels-pilot" ||
+           argument.starts_with(App::Controller::GameStartupSwitches::LobbyDaySeconds);
 }
 
 void AppendUtf8(char32_t codepoint, std::string& out) {
@@ -71,8 +94,8 @@ std::string GameUsage() {
            "  --pwk-screenshot=FILE            capture the last frame to FILE\n"
            "  --pwk-backend=desktop|headless   the window's backend\n"
            "  --pwk-ad-sandbox=PROGRAM         the advert process (default: pellowick-ad-sandbox beside the game)\n"
-           "Development builds also take these; any of the store's switches starts the store at once, without\n"
-           "the lobby:\n"
+           "Development builds also take these. Each of the first ones starts without the lobby: the store at\n"
+           "once (or another development mode), so none of them goes beside the lobby's switches below:\n"
            "  --pwk-store                      the store, hosted on 127.0.0.1\n"
            "  --pwk-port=PORT                  the host's port (0: any)\n"
            "  --pwk-join=PORT                  join the local host on PORT\n"
@@ -84,16 +107,8 @@ std::string GameUsage() {
            "  --pwk-bot-guests=N               N scripted guests (0 to 3)\n"
            "  --pwk-boss-calls=yes|no          the boss's phone calls\n"
            "  --pwk-guests-manage=yes|no       the host grants its guests the management right\n"
-           "  --pwk-prepared-store=business    a new store starts at level 3 with cash and the business tree open\n"
-           "  --pwk-activities                 (development) the store's activities: the claw machine opens on day 1\n"
-           "  --pwk-screenshot-when=customers|summary|settings\n"
+           "  --pwk-screenshot-when=customers|summary|settings|gm\n"
            "                                   capture once that shows (--pwk-frames= frames at most)\n"
-           "  --pwk-effect-shots=DIR           the first particle effect drawn with and without it, saved to DIR\n"
-           "  --pwk-look-shots=bubble|outline|pumpkin|passer-by|ghost:DIR\n"
-           "                                   the first time that look shows, drawn with and without it, saved to DIR\n"
-           "  --pwk-day-shots=DIR              the store day's sky and street lamps at noon and after dusk, saved to DIR\n"
-           "  --pwk-special-event=ID           (development builds) the host starts that special event once the day\n"
-           "                                   is open, as the GM panel does (special.halloween: the seasonal looks)\n"
            "  --pwk-input-pilot=store-day|box-prompt|manage|visitor|locked|cashier|construction-builder|\n"
            "                    construction-watcher|boxes-dropper|boxes-watcher\n"
            "                    [--pwk-input-pilot-screenshots=DIR]\n"
@@ -101,9 +116,22 @@ std::string GameUsage() {
            "  --pwk-dev-guest (or --pwk-local-guest) [--pwk-player-id=ID --pwk-port=PORT --pwk-guest-count=N]\n"
            "                                   a desktop guest of that host\n"
            "  --pwk-test-bench                 the test bench\n"
-           "  --pwk-lobby-pilot=SLOT [--pwk-lobby-pilot-leave=SECONDS] [--pwk-panels-pilot]\n"
+           "These shape the store either way, the lobby's or the one started at once:\n"
+           "  --pwk-prepared-store=business    a new store starts at level 3 with cash and the business tree open\n"
+           "  --pwk-activities                 (development) the store's activities: the claw machine opens on day 1\n"
+           "  --pwk-effect-shots=DIR           the first particle effect drawn with and without it, saved to DIR\n"
+           "  --pwk-look-shots=bubble|outline|pumpkin|passer-by|ghost:DIR\n"
+           "                                   the first time that look shows, drawn with and without it, saved to DIR\n"
+           "  --pwk-day-shots=DIR              the store day's sky and street lamps at noon and after dusk, saved to DIR\n"
+           "  --pwk-special-event=ID           (development builds) the host starts that special event once the day\n"
+           "                                   is open, as the GM panel does (special.halloween: the seasonal looks)\n"
+           "  --pwk-lobby-pilot-leave=SECONDS  the first store entered is left by its 返回大厅 after that long (a store\n"
+           "                                   started at once then closes)\n"
+           "The lobby's (refused beside a switch that starts without it):\n"
+           "  --pwk-lobby-pilot=SLOT [--pwk-panels-pilot]\n"
            "                                   the tests' scripted players in the lobby\n"
-           "  --pwk-lobby-pilot-plan=first-hour|first-hour-again|first-sale|activities|customers|icons\n"
+           "  --pwk-lobby-pilot-plan=first-hour|first-hour-again|first-sale|activities|customers|icons|\n"
+           "                         staff-orders-hud\n"
            "                                   the input pilot's plan in the store the lobby pilot chose\n"
            "  --pwk-lobby-day-seconds=S        the stores the lobby enters have a business day of S seconds\n"
            "Keys: W/A/S/D or the arrows walk, the mouse turns. E (or the left button) does what the prompt says:\n"
@@ -119,8 +147,12 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
     parsed.Store.DataDirectory = PWK_GAME_DATA_DIR;
     std::filesystem::path pilotScreenshots;
     std::optional<PilotPlan> lobbyPlan;
+    std::string_view lobbySwitch;    // the first switch only the lobby plays
+    std::string_view withoutLobby;  // the first switch that starts without the lobby
     for (const std::string& argument : arguments) {
         const std::string_view text(argument);
+        if (lobbySwitch.empty() && NeedsTheLobby(text)) lobbySwitch = SwitchName(text);
+        if (withoutLobby.empty() && StartsWithoutTheLobby(text)) withoutLobby = SwitchName(text);
         const auto value = [&](std::string_view prefix) { return text.substr(prefix.size()); };
         std::int32_t number = 0;
         if (text.starts_with("--pwk-join=")) {
@@ -301,6 +333,17 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
             }
         }
     }
+    // The lobby would be dropped without a word: the game would start a store of its own instead.
+    if (!lobbySwitch.empty() && !withoutLobby.empty()) {
+        error = std::string(lobbySwitch) + " is for the lobby, but " + std::string(withoutLobby) +
+                " starts without it (a store at once or another development mode): give one of them.";
+        if (withoutLobby == "--pwk-day-seconds=") {
+            error += " The stores the lobby enters take their day from --pwk-lobby-day-seconds=.";
+        } else if (lobbySwitch == App::Controller::GameStartupSwitches::LobbyDaySeconds) {
+            error += " A store started at once takes its day from --pwk-day-seconds=.";
+        }
+        return std::nullopt;
+    }
     if (parsed.Store.BotGuests > 0 && parsed.Store.JoinPort) {
         error = "--pwk-bot-guests= is for the host.";
         return std::nullopt;
@@ -314,9 +357,8 @@ std::optional<GameArguments> ParseGameArguments(const std::vector<std::string>& 
         return std::nullopt;
     }
     if (lobbyPlan) {
-        if (!parsed.LobbyPilotSlot || parsed.Pilot) {
-            error = "--pwk-lobby-pilot-plan= needs --pwk-lobby-pilot= (the way into the store) and no "
-                    "--pwk-input-pilot=.";
+        if (!parsed.LobbyPilotSlot) {
+            error = "--pwk-lobby-pilot-plan= needs --pwk-lobby-pilot= (the way into the store).";
             return std::nullopt;
         }
         parsed.Pilot.emplace();

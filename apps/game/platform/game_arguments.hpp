@@ -25,7 +25,8 @@ struct GameCaptureOptions {
 
 struct GameArguments {
     // Store.DaySeconds comes from --pwk-day-seconds= (which starts the store at once) or from
-    // --pwk-lobby-day-seconds= (development builds: the business day of every store the lobby enters).
+    // --pwk-lobby-day-seconds= (development builds: the business day of every store the lobby enters). The lobby's
+    // switches (that one and the lobby pilot's) are refused beside one that starts without the lobby.
     GameStoreOptions Store;
     GameCaptureOptions Capture;
     // --pwk-input-pilot=store-day|box-prompt: the input pilot plays (--pwk-input-pilot-screenshots=DIR keeps its steps).

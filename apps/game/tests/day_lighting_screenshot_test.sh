@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The store day's light on the screen a player looks at (run under xvfb-run): from a plain start the lobby pilot
-# takes a new single-player store and opens a 60 s day (the first-hour plan, --pwk-day-seconds=60); the game draws
+# takes a new single-player store and opens a 60 s day (the first-hour plan; --pwk-lobby-day-seconds=60 gives the
+# lobby's stores that day, where --pwk-day-seconds would start a store of its own without the lobby); the game draws
 # the street from the pavement in front of the store at noon and after dusk (--pwk-day-shots=DIR) and says the
 # sky's colour high above the street and the light of the pavement under the middle street lamp and beside it.
 # The sky's colour moves by a clear margin between the two, and after dusk the lamp's pool of light is brighter
@@ -16,7 +17,7 @@ export XDG_DATA_HOME="$work/data"
 unset PELLOWICK_STANDIN_PORT
 rm -f "$artifacts/day-noon.png" "$artifacts/day-dusk.png"
 
-"$game" --pwk-profile=day-lighting --pwk-lobby-pilot=1 --pwk-lobby-pilot-plan=first-hour --pwk-day-seconds=60 \
+"$game" --pwk-profile=day-lighting --pwk-lobby-pilot=1 --pwk-lobby-pilot-plan=first-hour --pwk-lobby-day-seconds=60 \
   "--pwk-day-shots=$artifacts" > "$work/game.out" 2> "$work/game.err" &
 pids[game]=$!
 wait_for "$work/game.out" '^pellowick-game: day shot dusk|^pellowick-game: day shots: ' 270 ||
