@@ -69,10 +69,14 @@ TEST(GameApplicationModeTest, SwitchesSelectOneModeAndAPackagedBuildStaysProduct
             EXPECT_STREQ(error.what(), "Application startup modes are mutually exclusive.");
         }
     }
+    // A packaged build's store is never prepared, opened early or piloted by a switch.
     EXPECT_EQ(GameStartupSwitches::WithoutDevelopmentSwitches(
                   {"--pwk-store", "--pwk-profile=a", "--pwk-bot=pricer", "--pwk-lobby-day-seconds=120",
-                   "--pwk-input-pilot-screenshots=shots"}),
-              std::vector<std::string>{"--pwk-profile=a"});
+                   "--pwk-input-pilot-screenshots=shots", "--pwk-prepared-store=business", "--pwk-activities",
+                   "--pwk-special-event=special.halloween", "--pwk-day-shots=shots", "--pwk-lobby-pilot=1",
+                   "--pwk-lobby-pilot-plan=first-hour", "--pwk-lobby-pilot-leave=3", "--pwk-panels-pilot",
+                   "--pwk-frames=30"}),
+              (std::vector<std::string>{"--pwk-profile=a", "--pwk-frames=30"}));
 }
 
 // A platform whose start and options can fail.

@@ -16,6 +16,21 @@ constexpr std::array<std::string_view, 11> DirectStorePrefixes = {
 // chooses no start-up mode.
 constexpr std::string_view PilotScreenshots = "--pwk-input-pilot-screenshots=";
 
+// The development builds' switches that shape a store the lobby enters too (a prepared store, the activities
+// open, a special event) or drive the window tests' pilots and captures: a packaged build reads none of them.
+constexpr std::array<std::string_view, 10> DevelopmentStoreSwitches = {
+    "--pwk-prepared-store=",   "--pwk-activities",   "--pwk-special-event=", "--pwk-effect-shots=",
+    "--pwk-look-shots=",       "--pwk-day-shots=",   "--pwk-lobby-pilot=",   "--pwk-lobby-pilot-leave=",
+    "--pwk-lobby-pilot-plan=", "--pwk-panels-pilot"};
+
+// A switch ending in '=' takes a value after it; the others stand alone.
+bool IsDevelopmentStoreSwitch(std::string_view argument) noexcept {
+    for (const auto name : DevelopmentStoreSwitches) {
+        if (name.ends_with('=') ? argument.starts_with(name) : argument == name) return true;
+    }
+    return false;
+}
+
 bool IsDevelopmentGuestSwitch(std::string_view argument) noexcept {
     return argument == GameStartupSwitches::DevelopmentGuest || argument == GameStartupSwitches::LocalGuest;
 }
@@ -29,7 +44,8 @@ bool IsLocalGuestOption(std::string_view argument) noexcept {
 bool IsDevelopmentSwitch(std::string_view argument) noexcept {
     return argument == GameStartupSwitches::Offline || argument == GameStartupSwitches::TestBench ||
            IsDevelopmentGuestSwitch(argument) || GameStartupSwitches::IsDirectStoreSwitch(argument) ||
-           argument.starts_with(PilotScreenshots) || argument.starts_with(GameStartupSwitches::LobbyDaySeconds);
+           argument.starts_with(PilotScreenshots) || argument.starts_with(GameStartupSwitches::LobbyDaySeconds) ||
+           IsDevelopmentStoreSwitch(argument);
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ public:
 
     // Whether `argument` belongs to the direct store start (--pwk-store, --pwk-join=, --pwk-port=, --pwk-bot=,
     // --pwk-bot-guests=, --pwk-day-seconds=, --pwk-save-dir=, --pwk-player-id=, --pwk-screenshot-when=,
-    // --pwk-input-pilot=, --pwk-input-pilot-screenshots=, --pwk-guests-manage=, --pwk-boss-calls=).
+    // --pwk-input-pilot=, --pwk-guests-manage=, --pwk-boss-calls=); --pwk-input-pilot-screenshots= is not one (the
+    // lobby pilot's plan takes it too).
     static bool IsDirectStoreSwitch(std::string_view argument) noexcept;
 
     // The development flags of `arguments`; all false unless `developmentBuild`. Production is never set here:
