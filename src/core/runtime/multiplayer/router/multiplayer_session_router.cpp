@@ -231,7 +231,7 @@ Task<void> MultiplayerSessionRouter::OnStartAsync(CancellationToken token) {
     co_return;
 }
 
-void MultiplayerSessionRouter::OnTick(RuntimePhase phase, const RuntimeTickContext&) {
+void MultiplayerSessionRouter::OnTick(RuntimePhase phase, const RuntimeTickContext& context) {
     switch (phase) {
         case RuntimePhase::TransportIngress:
             RecoverAfterApplicationResume();
@@ -243,6 +243,9 @@ void MultiplayerSessionRouter::OnTick(RuntimePhase phase, const RuntimeTickConte
             FlushClientEphemeral();
             break;
         case RuntimePhase::ServerReplication:
+            _previousReplicationFrameStepped = _replicationFrameStepped;
+            _replicationFrameStepped = context.TickIndex() != _replicationTickIndex;
+            _replicationTickIndex = context.TickIndex();
             if (_server) {
                 FlushServerOutbox();
                 FlushAuthorityEphemeral();

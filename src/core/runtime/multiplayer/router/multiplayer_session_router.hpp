@@ -187,6 +187,9 @@ public:
     double OldestPendingCommitSeconds() const;
     std::int32_t GetPendingCommitCount(std::string_view playerId) const;
     std::int64_t PendingCommitAssemblyBytes() const noexcept { return _commitAssembler.ReservedBytes(); }
+    // Wire bytes of the commits handed to the host's own client that its client has not taken yet (kept to hand
+    // it the commit without decoding the text again; let go once taken).
+    std::int64_t PendingLocalCommitEchoBytes() const noexcept;
     bool LocalCommitBackpressure() const;
     double CommitBatchIntervalSeconds() const noexcept { return _options->CommitBatchIntervalSeconds; }
 
@@ -511,6 +514,11 @@ private:
     // that follow into one batch (they compress far better together than one by one); a run that answers a Ready
     // player's command, or a joining player's catch-up, goes at once.
     bool ShouldRunWait(const CommitStatePointer& first, double now) const;
+    // A run of system commits large enough to be compressed waits one frame when the authority ran its fixed
+    // step in this frame and the frame before ran none: it then leaves in the light frame that follows, with the
+    // commits of this step, instead of adding its encoding and compression to the frame's heaviest work. A
+    // joining player's catch-up never waits.
+    bool ShouldRunLeaveNextFrame(const std::vector<CommitStatePointer>& run) const;
     // Hands the host's own client the small commits at the head of its queue, in revision order, until
     // MaxLocalCommitsInFlight are on their way or a commit in parts comes next (pumped alone at the head).
     void PumpLocalCommits(const std::deque<CommitStatePointer>& queue, double now);
@@ -518,6 +526,8 @@ private:
     bool QueueLocalCommit(const CommitStatePointer& state);
     // The local commit echo whose wire text `packet` carries exactly; nullptr for any other text.
     const RouterRecords::LocalCommitEcho* MatchLocalCommitEcho(const Transport::InboundWirePacket& packet) const;
+    // Lets go of an echo the host's client has taken: its packet and commit are no longer held here.
+    void ReleaseLocalCommitEcho(const RouterRecords::LocalCommitEcho* echo);
     // The commit encoded for its peers: the last one encoded when it is the same commit, else a copy encoded.
     std::shared_ptr<const RouterRecords::EncodedCommit> EncodeForPeers(const Protocol::CommitMessage& commit);
     // The commit, moved in, encoded for its peers. `payload`, when not empty, is the commit's payload text as the
@@ -760,6 +770,11 @@ private:
     std::shared_ptr<RouterRecords::SmallCommitBatchSend> _smallCommitBatch;
     double _nextCommitBatchAt = 0.0;
     std::size_t _commitBatchCursor = 0;
+    // The fixed steps taken when the last ServerReplication phase ran; whether that frame and the one before it
+    // took a step.
+    std::int64_t _replicationTickIndex = 0;
+    bool _replicationFrameStepped = false;
+    bool _previousReplicationFrameStepped = false;
     // One member list per shared part in flight; each list is the tag of its delivery.
     std::vector<std::shared_ptr<std::vector<CommitStatePointer>>> _sharedCommitParts;
     std::shared_ptr<const RouterRecords::EncodedCommit> _lastEncodedCommit;

@@ -53,6 +53,7 @@ std::shared_ptr<const RouterRecords::EncodedCommit> MultiplayerSessionRouter::En
 bool MultiplayerSessionRouter::QueueLocalCommit(const CommitStatePointer& state) {
     auto& echo = _localCommitEchoes[_nextLocalCommitEcho];
     echo.Encoded.reset();
+    echo.Packet = {};
     // One message kept for these sends: its payload text keeps its capacity.
     _localCommitMessage.Kind = WireMessageKind::Commit;
     _localCommitMessage.Payload.assign(state->Encoded->Payload);
@@ -71,10 +72,29 @@ bool MultiplayerSessionRouter::QueueLocalCommit(const CommitStatePointer& state)
     // The text decodes to this envelope and, its payload being the commit's own encoding, to the commit (the
     // codec reads back what it writes); a text the decoder would refuse for its length is never matched.
     const auto hardLimit = static_cast<std::int64_t>(_codec->DecodeHardLimitUtf8Bytes());
-    if (static_cast<std::int64_t>(echo.WireText.size()) <= hardLimit) {
+    if (static_cast<std::int64_t>(echo.Packet.WireText().size()) <= hardLimit) {
         echo.Encoded = state->Encoded;
+    } else {
+        echo.Packet = {};
     }
     return true;
+}
+
+void MultiplayerSessionRouter::ReleaseLocalCommitEcho(const RouterRecords::LocalCommitEcho* echo) {
+    for (auto& kept : _localCommitEchoes) {
+        if (&kept == echo) {
+            kept.Packet = {};
+            kept.Encoded.reset();
+        }
+    }
+}
+
+std::int64_t MultiplayerSessionRouter::PendingLocalCommitEchoBytes() const noexcept {
+    std::int64_t bytes = 0;
+    for (const auto& echo : _localCommitEchoes) {
+        bytes += static_cast<std::int64_t>(echo.Packet.WireText().size());
+    }
+    return bytes;
 }
 
 const RouterRecords::LocalCommitEcho* MultiplayerSessionRouter::MatchLocalCommitEcho(
@@ -84,7 +104,7 @@ const RouterRecords::LocalCommitEcho* MultiplayerSessionRouter::MatchLocalCommit
     }
     const std::string& text = packet.WireText();
     for (const auto& echo : _localCommitEchoes) {
-        if (echo.Encoded && echo.WireText.size() == text.size() && echo.WireText == text) {
+        if (echo.Encoded && echo.Packet.WireText().size() == text.size() && echo.Packet.WireText() == text) {
             return &echo;
         }
     }

@@ -318,6 +318,22 @@ bool MultiplayerSessionRouter::ShouldRunWait(const CommitStatePointer& first, do
     return !(answersCommand && peer != nullptr && peer->State == AuthorityPeerSyncState::Ready);
 }
 
+bool MultiplayerSessionRouter::ShouldRunLeaveNextFrame(const std::vector<CommitStatePointer>& run) const {
+    if (!_replicationFrameStepped || _previousReplicationFrameStepped || run.empty() ||
+        run.front()->Commit().Revision <= _server->Commands().LastClientCommandCommitRevision()) {
+        return false;  // no light frame follows, or a player waits for its command's result
+    }
+    if (const auto* peer = FindPeer(run.front()->Target);
+        peer != nullptr && peer->State == AuthorityPeerSyncState::CatchingUp) {
+        return false;  // a joining player's catch-up goes at once
+    }
+    std::int64_t payloadBytes = 0;
+    for (const auto& state : run) {
+        payloadBytes += state->PayloadBytes;
+    }
+    return payloadBytes > Protocol::JsonWireCodec::CompressionThresholdUtf8Bytes;
+}
+
 void MultiplayerSessionRouter::PumpSmallCommitBatches() {
     ReleaseInactiveCommitBatch();
     if (!_externalTransport || _smallCommitBatch || _commitTransfers.empty()) {
@@ -325,6 +341,7 @@ void MultiplayerSessionRouter::PumpSmallCommitBatches() {
     }
     const double now = Now();
     const std::size_t peerCount = _commitTransfers.size();
+    const std::size_t heldCursor = _commitBatchCursor;
     const std::string* chosen = nullptr;
     auto& run = _commitRunChosen;
     auto& candidate = _commitRunCandidate;
@@ -344,6 +361,10 @@ void MultiplayerSessionRouter::PumpSmallCommitBatches() {
         _commitBatchCursor = position + 1;
     }
     if (run.empty()) {
+        return;
+    }
+    if (ShouldRunLeaveNextFrame(run)) {
+        _commitBatchCursor = heldCursor;  // the same peer's run is chosen first next frame
         return;
     }
     std::shared_ptr<SmallCommitBatchSend> batch;

@@ -421,6 +421,47 @@ TEST_F(CommitTransferTest, ASystemCommitWaitsAtMostTheBatchIntervalWhileACommand
     }
 }
 
+// A batch large enough to be compressed that falls due in a frame where the authority ran its fixed step leaves in
+// the next frame, a light one, so its encoding and compression stay out of the host's heaviest frames; a small
+// batch, and a command's commit of any size, still leave in the frame that published them.
+TEST_F(CommitTransferTest, ALargeSystemBatchDueInAFixedStepFrameLeavesInTheLightFrameAfterIt) {
+    const double frame = room.Bench().FrameSeconds();
+    ASSERT_LT(frame, 1.0 / Host().Composition->Options()->ServerTickRate) << "every frame runs a fixed step";
+    const std::string large = MakeSnapshotPadding(2000, SnapshotPadding::Compressible);
+    struct Case {
+        const char* Name;
+        bool Command;
+        bool Large;
+        std::int32_t FramesLater;
+    };
+    const Case cases[] = {
+        {"small system commit", false, false, 0},
+        {"large system commit", false, true, 1},
+        {"large command commit", true, true, 0},
+    };
+    std::int64_t delta = 0;
+    std::vector<std::int64_t> deltas;
+    for (const auto& c : cases) {
+        deltas.push_back(++delta);
+        if (c.Command) {
+            Host().Authority.EventPadding = c.Large ? large : std::string();
+            ASSERT_TRUE(room.Submit("guest1", delta)) << c.Name;
+        } else {
+            EnqueueSystemDelta(delta, c.Large ? large : std::string());
+        }
+        ASSERT_TRUE(StepUntil([&] { return SentAt(delta).has_value(); }, 2.0)) << c.Name;
+        const double publishedTime = publishedAt[PublishedWithDelta(delta)->Revision];
+        EXPECT_NEAR(*SentAt(delta) - publishedTime, c.FramesLater * frame, 1e-9) << c.Name;
+        EXPECT_EQ(BatchesCarrying(PublishedWithDelta(delta)->Revision).size(), 1u) << c.Name;
+        ASSERT_TRUE(StepUntil([&] { return Settled(); }, 5.0)) << c.Name << ": " << Host().Router().LastProtocolError();
+        Host().Authority.EventPadding.clear();
+        room.StepFor(1.0);  // no batch lately for the next case
+    }
+    for (const auto& member : room.Members()) {
+        EXPECT_EQ(member->Replica.AppliedDeltas, deltas) << member->Name;
+    }
+}
+
 // Random printable ASCII without quotes or backslashes: gzip saves too little to pay for Base64, so a commit made
 // of it travels plain, and each character is one byte at every level of escaping.
 std::string Incompressible(std::size_t characters, std::uint32_t seed) {
@@ -626,6 +667,8 @@ TEST(HostLoopbackCommits, ArriveWhetherTheyFitPlainOrOnlyCompressed) {
         ASSERT_TRUE(room.StepUntil(
             [&] { return converged(value) && host.Router().PendingCommitTransferCount() == 0; }, 20.0))
             << characters << ": " << host.Router().LastProtocolError();
+        // Taken by the host's client, the commit's wire text is no longer held by the router.
+        EXPECT_EQ(host.Router().PendingLocalCommitEchoBytes(), 0) << characters;
     }
 }
 

@@ -62,11 +62,12 @@ struct EncodedCommit {
     std::int64_t QuotedBytes = 0;    // bytes of the payload written as a JSON string, quotes and escapes included
 };
 
-// A commit the host lately handed its own client over the loopback: the wire text it was written as, and what
-// that text decodes to (the envelope, its payload left empty, and the commit), so the host's client takes the
-// commit from here instead of decoding again the text it was just written from. Any other text is decoded.
+// A commit the host lately handed its own client over the loopback: the packet it was written as (its text
+// shared, not copied), and what that text decodes to (the envelope, its payload left empty, and the commit), so
+// the host's client takes the commit from here instead of decoding again the text it was just written from. Any
+// other text is decoded. Emptied once the client has taken it.
 struct LocalCommitEcho {
-    std::string WireText;
+    Transport::OutboundWirePacket Packet;
     Protocol::WireEnvelope Envelope;
     std::shared_ptr<const EncodedCommit> Encoded;
 };

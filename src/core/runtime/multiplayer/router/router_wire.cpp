@@ -268,7 +268,7 @@ bool MultiplayerSessionRouter::QueueReliableServer(const std::string& targetPlay
         return false;
     }
     if (sent != nullptr) {
-        sent->WireText.assign(packet.WireText());
+        sent->Packet = packet;
         auto& header = sent->Envelope;
         header.ProtocolVersion = envelope.ProtocolVersion;
         header.SessionId.assign(envelope.SessionId);
@@ -452,6 +452,7 @@ void MultiplayerSessionRouter::RouteToClient(const InboundWirePacket& packet) {
                 _client->TryEnqueueCommit(
                     sender, std::shared_ptr<const Protocol::CommitMessage>(echoed->Encoded, &echoed->Encoded->Commit),
                     ReceiveTimestamp(packet));
+                ReleaseLocalCommitEcho(echoed);
                 return;
             }
             std::optional<Protocol::CommitMessage> commit;
