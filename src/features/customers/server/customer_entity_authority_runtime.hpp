@@ -250,6 +250,9 @@ private:
     // One customer's step after the shelf target refresh: its timers, the waiting feedback, and the advance.
     void StepBehavior(const std::string& id, BehaviorState& behavior, std::int32_t milliseconds);
     bool RefreshShelfTarget(BehaviorState& behavior);
+    // The world's refreshed target for `saved`, asked once per target and tick (see _tickShelfTargets).
+    bool TryRefreshShelfTarget(ICustomerShelfTargetWorld& shelves, const CustomerShelfTarget& saved,
+                               CustomerShelfTarget& current);
     void WaitingFeedback(BehaviorState& behavior, std::int32_t milliseconds);
     bool TryConfirmArrival(BehaviorState& behavior);
     void Advance(const std::string& entityId, BehaviorState& behavior);
@@ -395,8 +398,17 @@ private:
     mutable std::vector<std::pair<std::string, bool>> _tickServed;
     mutable std::size_t _tickServedCount = 0;  // the entries of this tick; the rest are kept for their storage
     bool _tickServedKept = false;
-    // While a tick runs, once asked: whether the world's shelf targets are ready.
+    // While a tick runs, once asked: whether the world's shelf targets are ready, and each refreshed target (the
+    // scene, the floor and the shelves stay as they are while customers step; entries past the count are kept
+    // for their storage).
     std::optional<bool> _tickShelfTargetsReady;
+    struct RefreshedShelfTarget {
+        CustomerShelfTarget Saved;
+        CustomerShelfTarget Current;
+        bool Found = false;
+    };
+    std::vector<RefreshedShelfTarget> _tickShelfTargets;
+    std::size_t _tickShelfTargetCount = 0;
     Commands::AuthorityCommandProcessor* _commands = nullptr;
     ::Quorvane::Pellowick::Server::Entry::AuthorityServerEntry* _registeredServer = nullptr;
     std::uint32_t _stateRevision = 0;

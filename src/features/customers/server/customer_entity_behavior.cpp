@@ -47,8 +47,9 @@ void CustomerEntityAuthorityRuntime::TickCustomers(std::int32_t milliseconds) {
     if (_behaviors.empty()) {
         return;
     }
-    // Whether a station is served is asked once per station and tick (see _tickServed).
+    // Whether a station is served, and where a shelf target stands, are asked once per tick (see _tickServed).
     _tickServedCount = 0;
+    _tickShelfTargetCount = 0;
     _tickServedKept = true;
     _tickShelfTargetsReady.reset();
     struct EndOfTick {
@@ -56,6 +57,7 @@ void CustomerEntityAuthorityRuntime::TickCustomers(std::int32_t milliseconds) {
         ~EndOfTick() {
             Self._tickServedKept = false;
             Self._tickServedCount = 0;
+            Self._tickShelfTargetCount = 0;
             Self._tickShelfTargetsReady.reset();
         }
     } endOfTick{*this};
@@ -138,7 +140,7 @@ bool CustomerEntityAuthorityRuntime::RefreshShelfTarget(BehaviorState& behavior)
     const bool restored = behavior.RefreshRestoredShelfTarget;
     behavior.RefreshRestoredShelfTarget = false;
     CustomerShelfTarget current;
-    if (!shelves->TryRefreshShelfTarget(behavior.Target, current)) {
+    if (!TryRefreshShelfTarget(*shelves, behavior.Target, current)) {
         Replan(behavior);
         return true;
     }
@@ -159,6 +161,30 @@ bool CustomerEntityAuthorityRuntime::RefreshShelfTarget(BehaviorState& behavior)
         TravelMilliseconds(behavior.Position, current.Point, state.WalkSpeedMillimetersPerSecond);
     EnqueueUpdate(state, restored ? "restore-shelf-target" : "refresh-shelf-target", std::nullopt);
     return true;
+}
+
+bool CustomerEntityAuthorityRuntime::TryRefreshShelfTarget(ICustomerShelfTargetWorld& shelves,
+                                                           const CustomerShelfTarget& saved,
+                                                           CustomerShelfTarget& current) {
+    // Customers at one lane ask about the same target: within a tick the world answers it once.
+    for (std::size_t i = 0; i < _tickShelfTargetCount; ++i) {
+        const auto& kept = _tickShelfTargets[i];
+        if (kept.Saved == saved) {
+            current = kept.Current;
+            return kept.Found;
+        }
+    }
+    const bool found = shelves.TryRefreshShelfTarget(saved, current);
+    if (_tickServedKept) {
+        if (_tickShelfTargetCount == _tickShelfTargets.size()) {
+            _tickShelfTargets.emplace_back();
+        }
+        auto& kept = _tickShelfTargets[_tickShelfTargetCount++];
+        kept.Saved = saved;
+        kept.Current = current;
+        kept.Found = found;
+    }
+    return found;
 }
 
 void CustomerEntityAuthorityRuntime::Replan(BehaviorState& behavior) {

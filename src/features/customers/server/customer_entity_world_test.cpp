@@ -91,6 +91,39 @@ TEST_F(CustomerEntityWorldTest, ShelfRefreshFollowsPointsMovedMoreThanTenMillime
     EXPECT_EQ(authority->FindBehavior(id)->RemainingMilliseconds, remaining);
 }
 
+TEST_F(CustomerEntityWorldTest, CustomersAtOneShelfFollowItsPointTogetherAndAnewEachStep) {
+    auto moving = std::make_shared<MovingShelfWorld>();
+    moving->Prices = world->Prices;
+    moving->Markets = world->Markets;
+    moving->Costs = world->Costs;
+    moving->Shelves = world->Shelves;
+    world = moving;
+    authority.reset();
+    CustomerEntityFixture::SetUp();
+    day->Open(1);
+    const auto first = Arrival(0);
+    const auto second = Arrival(1);
+    day->Admit(first);
+    day->Admit(second);
+    ASSERT_TRUE(RunUntil(IdOf(first), Phase::GoingToShelf));
+    ASSERT_EQ(Committed(IdOf(second)).Phase, Phase::GoingToShelf);
+    ASSERT_EQ(authority->FindBehavior(IdOf(first))->Target, authority->FindBehavior(IdOf(second))->Target);
+
+    // A step where the point stays within 10 mm, then one where it moved further: both customers follow in that
+    // step, each to the point the world gives now.
+    moving->OffsetX = 9;
+    EXPECT_TRUE(CustomerCommits(Run(1)).empty());
+    moving->OffsetX = 11;
+    const auto moved = CustomerCommits(Run(1));
+    ASSERT_EQ(moved.size(), 2u);
+    for (const auto& commit : moved) {
+        EXPECT_EQ(commit.Customer->TargetXMillimeters, 1011) << commit.Customer->EntityId;
+    }
+    moving->Gone = true;  // and both look for another shelf once it is gone
+    const auto gone = CustomerCommits(Run(1));
+    EXPECT_EQ(gone.size(), 2u);
+}
+
 TEST_F(CustomerEntityWorldTest, ARestoredShelfCustomerRefreshesItsTargetAtTheFirstStep) {
     auto moving = std::make_shared<MovingShelfWorld>();
     moving->Prices = world->Prices;
