@@ -123,7 +123,8 @@ TEST_F(StoreRoomQueue, ALongQueueStandsOnEvenlySpacedPlacesInsideTheStoreAndIsCo
         ASSERT_EQ(actions.Interact(), StoreRoomPlayerAction::CashierStarted);
         const auto sales = [&] { return host.Store()->CustomerReplica()->CaptureSales().GrossRevenueCents; };
         const auto sold = sales();
-        const std::size_t from = room.TheRoom().HostTap->SentEnvelopes().size();
+        // What guests have been sent so far: a commit the host applied but has not sent yet is still to come.
+        const std::size_t sentBefore = CommittedCustomers(*room.TheRoom().HostTap, 0).size();
         int frames = 0;
         until(
             [&] {
@@ -135,12 +136,14 @@ TEST_F(StoreRoomQueue, ALongQueueStandsOnEvenlySpacedPlacesInsideTheStoreAndIsCo
             20.0);
         EXPECT_GT(sales(), sold) << "the player sold at the counter";
         std::map<std::string, CustomerEntityStateDto> held;
-        for (const auto& [index, customer] : queue) {
-            held.emplace(customer.EntityId, customer);
+        const auto committed = CommittedCustomers(*room.TheRoom().HostTap, 0);
+        for (std::size_t i = 0; i < sentBefore && i < committed.size(); ++i) {
+            held.insert_or_assign(committed[i].EntityId, committed[i]);
         }
         std::int64_t shifts = 0;
         std::vector<std::string> needless;
-        for (const auto& state : CommittedCustomers(*room.TheRoom().HostTap, from)) {
+        for (std::size_t i = sentBefore; i < committed.size(); ++i) {
+            const auto& state = committed[i];
             auto before = held.find(state.EntityId);
             if (before == held.end() || state.QueueIndex < 1 || before->second.QueueIndex < 1) {
                 held.insert_or_assign(state.EntityId, state);
@@ -154,8 +157,9 @@ TEST_F(StoreRoomQueue, ALongQueueStandsOnEvenlySpacedPlacesInsideTheStoreAndIsCo
             shifts += shifted ? 1 : 0;
             if (!shifted && !arrived && !feedback) {
                 char line[160];
-                std::snprintf(line, sizeof line, "%s at place %d, phase %d to %d", state.EntityId.c_str(),
-                              state.QueueIndex, static_cast<int>(was.Phase), static_cast<int>(state.Phase));
+                std::snprintf(line, sizeof line, "%s at place %d, phase %d to %d%s", state.EntityId.c_str(),
+                              state.QueueIndex, static_cast<int>(was.Phase), static_cast<int>(state.Phase),
+                              state == was ? ", the state it had" : "");
                 needless.emplace_back(line);
             }
             before->second = state;
