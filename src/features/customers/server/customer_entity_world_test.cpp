@@ -28,7 +28,21 @@ public:
     std::int32_t OffsetX = 0;
 };
 
-class CustomerEntityWorldTest : public CustomerEntityFixture {};
+class CustomerEntityWorldTest : public CustomerEntityFixture {
+protected:
+    // The fixture's world with shelf points that can move: the authority is set up anew over it.
+    std::shared_ptr<MovingShelfWorld> UseMovingShelfWorld() {
+        auto moving = std::make_shared<MovingShelfWorld>();
+        moving->Prices = world->Prices;
+        moving->Markets = world->Markets;
+        moving->Costs = world->Costs;
+        moving->Shelves = world->Shelves;
+        world = moving;
+        authority.reset();
+        CustomerEntityFixture::SetUp();
+        return moving;
+    }
+};
 
 TEST_F(CustomerEntityWorldTest, TutorialCustomerComesFromTheStreetInTheSameCommitAsTheAdmission) {
     auto street = std::make_shared<FakeStreet>();
@@ -61,14 +75,7 @@ TEST_F(CustomerEntityWorldTest, TutorialCustomerComesFromTheStreetInTheSameCommi
 }
 
 TEST_F(CustomerEntityWorldTest, ShelfRefreshFollowsPointsMovedMoreThanTenMillimetres) {
-    auto moving = std::make_shared<MovingShelfWorld>();
-    moving->Prices = world->Prices;
-    moving->Markets = world->Markets;
-    moving->Costs = world->Costs;
-    moving->Shelves = world->Shelves;
-    world = moving;
-    authority.reset();
-    CustomerEntityFixture::SetUp();
+    const auto moving = UseMovingShelfWorld();
     day->Open(1);
     const auto arrival = Arrival(0);
     const auto id = IdOf(arrival);
@@ -92,14 +99,7 @@ TEST_F(CustomerEntityWorldTest, ShelfRefreshFollowsPointsMovedMoreThanTenMillime
 }
 
 TEST_F(CustomerEntityWorldTest, CustomersAtOneShelfFollowItsPointTogetherAndAnewEachStep) {
-    auto moving = std::make_shared<MovingShelfWorld>();
-    moving->Prices = world->Prices;
-    moving->Markets = world->Markets;
-    moving->Costs = world->Costs;
-    moving->Shelves = world->Shelves;
-    world = moving;
-    authority.reset();
-    CustomerEntityFixture::SetUp();
+    const auto moving = UseMovingShelfWorld();
     day->Open(1);
     const auto first = Arrival(0);
     const auto second = Arrival(1);
@@ -125,14 +125,7 @@ TEST_F(CustomerEntityWorldTest, CustomersAtOneShelfFollowItsPointTogetherAndAnew
 }
 
 TEST_F(CustomerEntityWorldTest, ARestoredShelfCustomerRefreshesItsTargetAtTheFirstStep) {
-    auto moving = std::make_shared<MovingShelfWorld>();
-    moving->Prices = world->Prices;
-    moving->Markets = world->Markets;
-    moving->Costs = world->Costs;
-    moving->Shelves = world->Shelves;
-    world = moving;
-    authority.reset();
-    CustomerEntityFixture::SetUp();
+    const auto moving = UseMovingShelfWorld();
     day->Open(1);
     const auto arrival = Arrival(0);
     const auto id = IdOf(arrival);
