@@ -30,17 +30,18 @@ public:
 
 class CustomerEntityWorldTest : public CustomerEntityFixture {
 protected:
-    // The fixture's world with shelf points that can move: the authority is set up anew over it.
-    std::shared_ptr<MovingShelfWorld> UseMovingShelfWorld() {
-        auto moving = std::make_shared<MovingShelfWorld>();
-        moving->Prices = world->Prices;
-        moving->Markets = world->Markets;
-        moving->Costs = world->Costs;
-        moving->Shelves = world->Shelves;
-        world = moving;
+    // A world of type W with the fixture's prices, markets, costs and shelves: the authority is set up anew over it.
+    template <class W>
+    std::shared_ptr<W> UseWorld() {
+        auto replaced = std::make_shared<W>();
+        replaced->Prices = world->Prices;
+        replaced->Markets = world->Markets;
+        replaced->Costs = world->Costs;
+        replaced->Shelves = world->Shelves;
+        world = replaced;
         authority.reset();
         CustomerEntityFixture::SetUp();
-        return moving;
+        return replaced;
     }
 };
 
@@ -75,7 +76,7 @@ TEST_F(CustomerEntityWorldTest, TutorialCustomerComesFromTheStreetInTheSameCommi
 }
 
 TEST_F(CustomerEntityWorldTest, ShelfRefreshFollowsPointsMovedMoreThanTenMillimetres) {
-    const auto moving = UseMovingShelfWorld();
+    const auto moving = UseWorld<MovingShelfWorld>();
     day->Open(1);
     const auto arrival = Arrival(0);
     const auto id = IdOf(arrival);
@@ -99,7 +100,7 @@ TEST_F(CustomerEntityWorldTest, ShelfRefreshFollowsPointsMovedMoreThanTenMillime
 }
 
 TEST_F(CustomerEntityWorldTest, CustomersAtOneShelfFollowItsPointTogetherAndAnewEachStep) {
-    const auto moving = UseMovingShelfWorld();
+    const auto moving = UseWorld<MovingShelfWorld>();
     day->Open(1);
     const auto first = Arrival(0);
     const auto second = Arrival(1);
@@ -125,7 +126,7 @@ TEST_F(CustomerEntityWorldTest, CustomersAtOneShelfFollowItsPointTogetherAndAnew
 }
 
 TEST_F(CustomerEntityWorldTest, ARestoredShelfCustomerRefreshesItsTargetAtTheFirstStep) {
-    const auto moving = UseMovingShelfWorld();
+    const auto moving = UseWorld<MovingShelfWorld>();
     day->Open(1);
     const auto arrival = Arrival(0);
     const auto id = IdOf(arrival);
@@ -157,14 +158,7 @@ TEST_F(CustomerEntityWorldTest, ATakePlanWithoutEventsIsAProgrammingError) {
             return true;
         }
     };
-    auto broken = std::make_shared<NoEventTakeWorld>();
-    broken->Prices = world->Prices;
-    broken->Markets = world->Markets;
-    broken->Costs = world->Costs;
-    broken->Shelves = world->Shelves;
-    world = broken;
-    authority.reset();
-    CustomerEntityFixture::SetUp();
+    UseWorld<NoEventTakeWorld>();
     day->Open(1);
     day->Admit(Arrival(0));
     std::string error;
